@@ -1,0 +1,16 @@
+#pragma once
+#include <string>
+
+#include "generation/shared_draws.hpp"
+
+namespace quorvex {
+
+enum class EntryKind { kBook, kArticle, kChapter };
+
+// The kind for a stored kind draw: below 0.2 a book, above 0.8 a chapter.
+EntryKind entry_kind(float kind_draw);
+
+// One reference: a book, an article or a chapter in an edited volume.
+std::string compose_entry(SharedDraws& g);
+
+}  // namespace quorvex

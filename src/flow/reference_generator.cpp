@@ -1,0 +1,20 @@
+#include "flow/entry_composer.hpp"
+#include "generation/shared_draws.hpp"
+#include "quorvex/generator.hpp"
+#include "runtime/random_source.hpp"
+
+namespace quorvex {
+
+struct ReferenceGenerator::Impl {
+  explicit Impl(float seed) { source.seed(seed); }
+  RandomSource source;
+  SharedDraws draws{source};
+};
+
+ReferenceGenerator::ReferenceGenerator(float seed) : impl_(std::make_unique<Impl>(seed)) {}
+ReferenceGenerator::~ReferenceGenerator() = default;
+
+std::string ReferenceGenerator::next_entry() { return compose_entry(impl_->draws); }
+std::uint32_t ReferenceGenerator::state() const { return impl_->source.state(); }
+
+}  // namespace quorvex

@@ -1,0 +1,33 @@
+#pragma once
+#include "runtime/random_source.hpp"
+
+namespace quorvex {
+
+// The generator's one object: its draw source and the variables that the
+// composers and builders share. Which builder last stored a draw in
+// `choice_draw` is behaviour: the title composer's third-subject test reads
+// whatever the subject builders left there.
+struct SharedDraws {
+  explicit SharedDraws(DrawSource& draws) : source(draws) {}
+
+  // One draw, exact.
+  double draw() { return source.next_draw(); }
+  // One draw stored into the shared choice variable (rounded to single).
+  float choose() { return choice_draw = static_cast<float>(draw()); }
+
+  DrawSource& source;
+  float choice_draw = 0;
+  float branch_draw = 0;  // used by the subject and theme builders only
+  bool period_adjective_flag = false;
+  float year = 0;
+};
+
+// Fraction thresholds are compared at double precision, never rounded to
+// single (only 1/2 is met exactly by a single-precision draw).
+inline constexpr double kOneSixth = 1.0 / 6.0;
+inline constexpr double kOneThird = 1.0 / 3.0;
+inline constexpr double kOneHalf = 1.0 / 2.0;
+inline constexpr double kTwoThirds = 2.0 / 3.0;
+inline constexpr double kFiveSixths = 5.0 / 6.0;
+
+}  // namespace quorvex

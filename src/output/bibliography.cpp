@@ -1,0 +1,27 @@
+#include "output/bibliography.hpp"
+
+#include "runtime/channel.hpp"
+#include "runtime/number_text.hpp"
+#include "runtime/text.hpp"
+
+namespace quorvex {
+
+std::string heading_line() {
+  const std::string quote = char_text(34);
+  return join("<div align=", quote, "center", quote, "><b>REFERENCES</b><br></div>");
+}
+
+void write_heading_line(Channels& channels, int channel) {
+  channels.write_text(channel, heading_line());
+  channels.write_line_end(channel);
+}
+
+void write_entry_line(Channels& channels, int channel, float entry_number, std::string_view entry_text) {
+  channels.write_text(channel, number_text(entry_number));
+  channels.write_text(channel, ". ");
+  channels.write_text(channel, entry_text);
+  channels.write_text(channel, " <br>");
+  channels.write_line_end(channel);
+}
+
+}  // namespace quorvex

@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace quorvex {
+
+class Channels;
+
+// The file's first line, 47 bytes before its CR LF.
+std::string heading_line();
+
+// Writes the heading line, then its line end.
+void write_heading_line(Channels& channels, int channel);
+
+// Writes the number text of the entry number, ". ", the entry text and
+// " <br>", each as it stands, then the line end.
+void write_entry_line(Channels& channels, int channel, float entry_number, std::string_view entry_text);
+
+}  // namespace quorvex

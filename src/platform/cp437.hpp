@@ -1,0 +1,10 @@
+#pragma once
+#include <string_view>
+
+namespace quorvex {
+
+// The UTF-8 text of the glyph a code page 437 byte shows on the screen.
+// Control bytes have glyphs too (0x01 is a smiling face); 0x00 shows blank.
+std::string_view cp437_glyph(unsigned char byte);
+
+}  // namespace quorvex

@@ -1,0 +1,74 @@
+#pragma once
+#include <string>
+
+#include "runtime/screen.hpp"
+
+namespace quorvex {
+
+// Writes all of `bytes` to `fd`, retrying after signals; failures of the
+// screen's own output are not the program's concern and are dropped.
+void write_all(int fd, std::string_view bytes);
+
+// Shows the screen model on a VT100/xterm terminal: autowrap off (the model
+// wraps), rows 1 to 24 as the scrolling region, light grey on black, code
+// page 437 glyphs as UTF-8. Output is collected and written on flush().
+class VtDisplay final : public ScreenListener {
+ public:
+  VtDisplay(const Screen& screen, int fd) : screen_(screen), fd_(fd) {}
+
+  void cleared() override;
+  void placed(int row, int column, unsigned char byte) override;
+  void scrolled() override;
+  void flush() override;
+
+  // Draws the whole model again (after the terminal was handed back to us).
+  void repaint();
+  // The bytes that put the terminal into the state the display needs, and
+  // those that give it back: full scrolling region, autowrap on, default
+  // attributes, cursor visible, left where the model's cursor is.
+  static std::string setup_sequence();
+  std::string restore_sequence() const;
+
+  // Bytes handed to the terminal so far, and the write calls they took.
+  std::size_t bytes_written() const { return bytes_written_; }
+  std::size_t writes() const { return writes_; }
+
+ private:
+  void move_to(int row, int column);
+  int cursor_row() const;
+  int cursor_column() const;
+
+  const Screen& screen_;
+  int fd_;
+  std::string out_;
+  int row_ = 0;  // where the terminal's cursor is; 0 when not known
+  int column_ = 0;
+  std::size_t bytes_written_ = 0;
+  std::size_t writes_ = 0;
+};
+
+// Shows the screen as plain UTF-8 text for a pipe or a file: each row once,
+// ended by LF, when the cursor leaves it downwards, and the cursor's own
+// row at the end. Trailing blanks are left out.
+class TranscriptDisplay final : public ScreenListener {
+ public:
+  TranscriptDisplay(const Screen& screen, int fd) : screen_(screen), fd_(fd) {}
+
+  void cleared() override { emitted_through_ = scrolls_; }
+  void scrolled() override { ++scrolls_; }
+  void row_left(int row) override;
+  void flush() override;
+  // Adds the cursor's row, unless empty or already written, and flushes.
+  void finish();
+
+ private:
+  void emit_row(int row);
+
+  const Screen& screen_;
+  int fd_;
+  std::string out_;
+  long long scrolls_ = 0;
+  long long emitted_through_ = 0;  // rows counted from the first since start
+};
+
+}  // namespace quorvex

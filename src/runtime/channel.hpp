@@ -1,0 +1,61 @@
+#pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace quorvex {
+
+class Console;
+
+// The numbered output channels. Every text and every line end is one write
+// call of the operating system, nothing is held back, so every line written
+// before a failure is in the file.
+class Channels {
+ public:
+  enum class Kind { kDiskFile, kCharacterDevice, kNull, kScreen, kConsoleOut, kPort };
+
+  // The write call; tests substitute their own to see or fail the calls.
+  using WriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size);
+
+  explicit Channels(Console* screen_device = nullptr) : screen_device_(screen_device) {}
+  ~Channels();
+  Channels(const Channels&) = delete;
+  Channels& operator=(const Channels&) = delete;
+
+  void set_write_function(WriteFunction write) { write_ = write; }
+
+  // Opens `name` for sequential output as `channel`. The first 255 bytes of
+  // the name are used, as typed; the device names ("NULL:", "KYBD:", "SCRN:",
+  // "CONS:", "LPT1:".."LPT3:", "COM1:".."COM4:") are recognised by their
+  // first five characters in any case. A disk file is emptied first.
+  void open_output(int channel, std::string_view name);
+  void write_text(int channel, std::string_view text);
+  void write_line_end(int channel);
+  // Closing a channel that is not open does nothing.
+  void close_channel(int channel);
+  void close_all();
+  // For the error stop: closes everything and ignores any failure.
+  void close_all_quietly() noexcept;
+
+  bool is_open(int channel) const { return open_.count(channel) != 0; }
+  Kind kind(int channel) const { return open_.at(channel).kind; }
+
+ private:
+  struct Open {
+    Kind kind;
+    int fd;
+  };
+  void write_bytes(const Open& open, std::string_view bytes);
+
+  std::map<int, Open> open_;
+  Console* screen_device_;
+  WriteFunction write_ = nullptr;
+};
+
+// The host device behind a port name ("LPT1:" .. "COM4:"), or "" if none.
+std::string port_device_path(std::string_view device_name);
+
+}  // namespace quorvex

@@ -1,0 +1,81 @@
+#include "runtime/console.hpp"
+
+#include "runtime/error_stop.hpp"
+#include "runtime/number_text.hpp"
+
+namespace quorvex {
+
+void Console::print_text(std::string_view text) {
+  const std::size_t n = text.size();
+  if (screen_.effective_column() + n - 1 > Screen::kColumns && n <= Screen::kColumns) {
+    screen_.end_line();
+  }
+  screen_.place(text);
+}
+
+void Console::flush() {
+  if (auto* listener = screen_.listener()) listener->flush();
+}
+
+std::string Console::read_line() {
+  std::string line;
+  bool any_key = false;
+  for (;;) {
+    flush();
+    const int k = keys_.next_key();
+    if (k == key::kEndOfInput) {
+      if (!any_key) throw RuntimeError(err::kInputPastEnd);
+      return line;
+    }
+    any_key = true;
+    if (k == key::kEnter) return line;
+    if (k == key::kBackspace || k == key::kLeft) {
+      if (!line.empty()) {
+        line.pop_back();
+        screen_.erase_back();
+      }
+    } else if (k == key::kEscape) {
+      for (; !line.empty(); line.pop_back()) screen_.erase_back();
+    } else if (line.size() < kMaxLineLength) {
+      const char c = static_cast<char>(k >= 0 && k <= 255 ? k : key::kNoCharacter);
+      line.push_back(c);
+      screen_.place(std::string_view(&c, 1));
+    }
+  }
+}
+
+void Console::prompt(std::string_view text) { screen_.place(text); }
+
+float Console::prompt_number(std::string_view text) {
+  prompt(text);
+  const std::string line = read_line();
+  end_line();
+  return to_single(parse_number(line, skip_blanks(line)).value);
+}
+
+std::string Console::prompt_text(std::string_view text) {
+  prompt(text);
+  const std::string line = read_line();
+  end_line();
+  return read_text_answer(line);
+}
+
+std::size_t skip_blanks(std::string_view line, std::size_t from) {
+  while (from < line.size() && (line[from] == ' ' || line[from] == '\t' || line[from] == '\n')) ++from;
+  return from;
+}
+
+std::string read_text_answer(std::string_view line) {
+  std::size_t start = skip_blanks(line);
+  std::size_t end;
+  if (start < line.size() && line[start] == '"') {
+    ++start;
+    end = line.find('"', start);
+  } else {
+    end = line.find(',', start);
+  }
+  if (end == std::string_view::npos) end = line.size();
+  return std::string(line.substr(start, end - start));
+}
+
+}  // namespace quorvex
