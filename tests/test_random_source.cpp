@@ -1,3 +1,104 @@
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "runtime/number_text.hpp"
 #include "runtime/random_source.hpp"
-TEST(RandomSource, Placeholder) { quorvex::RandomSource r(0); EXPECT_EQ(r.advance(), 0u); }
+
+namespace quorvex {
+namespace {
+
+struct SeedVector {
+  std::string answer;  // as typed at the seed prompt
+  std::uint32_t seed_state;
+  std::vector<std::uint32_t> states;   // after the first draws
+  std::vector<std::uint32_t> outputs;  // their 31-bit outputs (empty: not checked)
+  double first_draw;
+};
+
+std::uint32_t seed_state_of(const std::string& answer) {
+  return RandomSource::seed_state(to_single(parse_number(answer, 0).value));
+}
+
+TEST(RandomSource, SeedVectors) {
+  const std::vector<SeedVector> vectors = {
+      {"0", 0x00000000, {0x00000001, 0x08088406, 0xDC6DAC1F, 0x33DC589C}, {0, 67387907, 1849087503, 435039310}, 0},
+      {"1", 0x3F800000, {0x3D800001, 0x3B888406, 0xDDEDAC1F, 0x3B5C589C},
+       {515899392, 499401219, 1861670415, 497953870}, 0.240234375},
+      {"42", 0x42280000, {0xEAC80001, 0xBDF08406, 0x09F5AC1F, 0x3784589C}, {}, 0.9171142578125},
+      {"-1", 0xBF800000, {0xBD800001}, {}, 0.740234375},
+      {"-0", 0x80000000, {}, {}, 0.5},
+      {"-", 0x80000000, {}, {}, 0.5},
+      {"1E5000", 0x7F000000, {}, {}, -1},
+      {"", 0x00000000, {0x00000001}, {}, 0},
+      {" 7", 0x00000000, {}, {}, 0},  // the seed reader does not skip blanks
+      {"12345", 0x4640E400, {}, {}, -1},
+  };
+  for (const auto& v : vectors) {
+    SCOPED_TRACE("seed answer '" + v.answer + "'");
+    const std::uint32_t state = seed_state_of(v.answer);
+    EXPECT_EQ(state, v.seed_state);
+    RandomSource source(state);
+    for (std::size_t i = 0; i < v.states.size(); ++i) {
+      const std::uint32_t output = source.advance();
+      EXPECT_EQ(source.state(), v.states[i]) << "draw " << i + 1;
+      if (i < v.outputs.size()) {
+        EXPECT_EQ(output, v.outputs[i]) << "draw " << i + 1;
+      }
+    }
+    if (v.first_draw >= 0) {
+      EXPECT_EQ(RandomSource(state).next_draw(), v.first_draw);
+    }
+  }
+}
+
+TEST(RandomSource, DrawsAreExactAndFollowTheDocumentedValues) {
+  RandomSource zero(0);
+  EXPECT_EQ(zero.next_draw(), 0.0);
+  EXPECT_EQ(zero.next_draw(), 67387907 * 0x1p-31);
+  EXPECT_NEAR(zero.next_draw(), 0.8610484669, 1e-10);
+  EXPECT_NEAR(zero.next_draw(), 0.2025809651, 1e-10);
+
+  RandomSource forty_two(0x42280000);
+  forty_two.next_draw();
+  EXPECT_NEAR(forty_two.next_draw(), 0.7419512285, 1e-10);
+}
+
+TEST(RandomSource, StartStateAndTheDrawThatRoundsToOne) {
+  EXPECT_EQ(RandomSource().state(), 0xFFFFFFFFu);
+  // The state reached decides: from 0xFFFFFF80 on the stored draw is 1.0,
+  // while the exact draw stays below 1. A state whose successor is s is
+  // (s - 1) times the multiplier's inverse.
+  for (const std::uint32_t reached : {0xFFFFFF80u, 0xFFFFFFFFu, 0xFFFFFF7Fu}) {
+    std::uint32_t inverse = 1;  // Newton's iteration for the inverse mod 2^32
+    for (int i = 0; i < 5; ++i) inverse *= 2 - RandomSource::kMultiplier * inverse;
+    RandomSource source((reached - 1u) * inverse);
+    const double u = source.next_draw();
+    EXPECT_EQ(source.state(), reached);
+    EXPECT_LT(u, 1.0);
+    EXPECT_EQ(static_cast<float>(u) == 1.0f, reached >= 0xFFFFFF80u) << std::hex << reached;
+  }
+}
+
+TEST(RandomSource, SeedsThatRoundAlikeGiveTheSameState) {
+  EXPECT_EQ(seed_state_of("16777216"), seed_state_of("16777217"));
+  EXPECT_EQ(seed_state_of("0.1"), seed_state_of("0.10000000001"));
+  EXPECT_EQ(seed_state_of("3.5"), seed_state_of("3.5xyz"));
+  EXPECT_EQ(seed_state_of("7  "), seed_state_of("7"));
+  EXPECT_NE(seed_state_of("-0"), seed_state_of("0"));
+}
+
+TEST(RandomSource, SeedBeyondSingleRangeIsOverflow) {
+  EXPECT_THROW(seed_state_of("1E39"), std::exception);
+  try {
+    seed_state_of("-1E39");
+    FAIL();
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "Error 6");
+  }
+}
+
+}  // namespace
+}  // namespace quorvex
