@@ -57,3 +57,36 @@ inline double pick(int p, int n) { return (p - 0.5) / n; }
 inline double exactly(float value) { return static_cast<double>(value); }
 
 }  // namespace quorvex::testing
+
+#include <string>
+#include <string_view>
+
+#include "runtime/console.hpp"
+
+namespace quorvex::testing {
+
+// Plays back keys, then reports the end of input.
+class ScriptedKeys final : public KeySource {
+ public:
+  ScriptedKeys() = default;
+  ScriptedKeys(std::initializer_list<int> keys) : keys_(keys) {}
+  // Each byte of the text is a key; '\n' is Enter.
+  void type(std::string_view text) {
+    for (const char c : text) keys_.push_back(c == '\n' ? key::kEnter : static_cast<unsigned char>(c));
+  }
+  void press(int k) { keys_.push_back(k); }
+  int next_key() override { return next_ < keys_.size() ? keys_[next_++] : key::kEndOfInput; }
+
+ private:
+  std::vector<int> keys_;
+  std::size_t next_ = 0;
+};
+
+// A row of the screen model without its trailing blanks.
+inline std::string row_of(const Screen& screen, int row) {
+  std::string text(screen.row_text(row));
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+}  // namespace quorvex::testing

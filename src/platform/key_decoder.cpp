@@ -28,12 +28,19 @@ std::optional<int> KeyDecoder::feed(unsigned char byte) {
       state_ = State::kGround;                // Alt with a key
       return key::kNoCharacter;
     case State::kCsi:
+      if (byte == '[' && plain_) {  // the Linux console's F1 to F5: ESC [ [ A..E
+        state_ = State::kLinuxFunctionKey;
+        return std::nullopt;
+      }
       if (byte >= 0x20 && byte <= 0x3F) {  // parameters and intermediates
         plain_ = false;
         return std::nullopt;
       }
       state_ = State::kGround;
       return plain_ && byte == 'D' ? key::kLeft : key::kNoCharacter;
+    case State::kLinuxFunctionKey:
+      state_ = State::kGround;
+      return key::kNoCharacter;
     case State::kSs3:
       state_ = State::kGround;
       return byte == 'D' ? key::kLeft : key::kNoCharacter;

@@ -19,7 +19,7 @@ class KeyDecoder {
   std::optional<int> expire();
 
  private:
-  enum class State { kGround, kEscape, kCsi, kSs3 };
+  enum class State { kGround, kEscape, kCsi, kLinuxFunctionKey, kSs3 };
   State state_ = State::kGround;
   bool plain_ = true;  // the CSI so far has no parameters or intermediates
 };

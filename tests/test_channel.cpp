@@ -1,0 +1,260 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "output/bibliography.hpp"
+#include "runtime/channel.hpp"
+#include "runtime/console.hpp"
+#include "runtime/error_stop.hpp"
+#include "support.hpp"
+
+namespace quorvex {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+int error_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RuntimeError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+struct ChannelTest : ::testing::Test {
+  fs::path dir;
+  Screen screen;
+  testing::ScriptedKeys keys;
+  Console console{screen, keys};
+  Channels channels{&console};
+
+  void SetUp() override {
+    char pattern[] = "/tmp/quorvex-channel-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir = pattern;
+    console.clear_screen();
+  }
+  void TearDown() override {
+    channels.close_all_quietly();
+    fs::permissions(dir, fs::perms::owner_all);
+    fs::remove_all(dir);
+  }
+  std::string path(const char* name) const { return (dir / name).string(); }
+};
+
+TEST_F(ChannelTest, ExistingFileIsCutToWhatIsWritten) {
+  { std::ofstream(path("old.htm"), std::ios::binary) << std::string(1000, 'x'); }
+  channels.open_output(1, path("old.htm"));
+  channels.write_text(1, "0123456789");
+  channels.write_line_end(1);
+  channels.close_channel(1);
+  EXPECT_EQ(read_file(path("old.htm")), "0123456789\r\n");
+
+  { std::ofstream(path("again.htm"), std::ios::binary) << std::string(1000, 'x'); }
+  channels.open_output(1, path("again.htm"));
+  channels.close_channel(1);
+  EXPECT_EQ(fs::file_size(path("again.htm")), 0u);
+
+  channels.open_output(1, path("new.htm"));
+  channels.close_channel(1);
+  EXPECT_TRUE(fs::exists(path("new.htm")));
+  EXPECT_EQ(fs::file_size(path("new.htm")), 0u);
+}
+
+TEST_F(ChannelTest, NameIsUsedAsTypedAndCutAt255Bytes) {
+  channels.open_output(1, path("MixedCase.htm"));
+  channels.close_channel(1);
+  EXPECT_TRUE(fs::exists(path("MixedCase.htm")));
+  EXPECT_FALSE(fs::exists(path("MIXEDCASE.HTM")));
+
+  const std::string prefix = path("");
+  const std::string name = prefix + std::string(255 - prefix.size(), 'n');
+  channels.open_output(1, name + "-beyond-255");
+  channels.close_channel(1);
+  EXPECT_TRUE(fs::exists(name));
+}
+
+TEST_F(ChannelTest, OpeningFailuresAndTheirNumbers) {
+  fs::create_directory(path("sub.htm"));
+  const struct {
+    const char* name;
+    std::string file;
+    int number;
+  } cases[] = {
+      {"empty name", "", err::kBadFileName},
+      {"star", path("a*.htm"), err::kBadFileName},
+      {"question mark", path("a?.htm"), err::kBadFileName},
+      {"missing directory", path("no/such/dir.htm"), err::kPathNotFound},
+      {"a directory", path("sub.htm"), err::kAccessDenied},
+      {"a file as directory", "/etc/hostname/x.htm", err::kPathNotFound},
+      {"keyboard", "kybd:.htm", err::kKeyboardForOutput},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(error_of([&] { channels.open_output(1, c.file); }), c.number) << c.name;
+    EXPECT_FALSE(channels.is_open(1)) << c.name;
+  }
+  channels.open_output(1, "NULL:");
+  EXPECT_EQ(error_of([&] { channels.open_output(1, "NULL:"); }), err::kChannelAlreadyOpen);
+  EXPECT_EQ(error_of([&] { channels.write_text(2, "x"); }), err::kChannelNotOpen);
+  EXPECT_EQ(error_of([&] { channels.write_line_end(2); }), err::kChannelNotOpen);
+  EXPECT_NO_THROW(channels.close_channel(2));
+}
+
+TEST_F(ChannelTest, PortsWithoutAHostDeviceAreUnavailable) {
+  for (const char* name : {"LPT1:.htm", "com4:.htm"}) {
+    if (fs::exists(port_device_path(name))) continue;  // this host has the port
+    EXPECT_EQ(error_of([&] { channels.open_output(1, name); }), err::kDeviceUnavailable) << name;
+  }
+  EXPECT_EQ(port_device_path("lpt2:x"), "/dev/lp1");
+  EXPECT_EQ(port_device_path("COM1:"), "/dev/ttyS0");
+}
+
+TEST_F(ChannelTest, ReadOnlyFileIsAccessDenied) {
+  // Root may write anything, so the open runs as an unprivileged user.
+  { std::ofstream(path("ro.htm")) << "keep"; }
+  fs::permissions(path("ro.htm"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir, fs::perms::all);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+    Channels own;
+    ::_exit(error_of([&] { own.open_output(1, path("ro.htm")); }));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), err::kAccessDenied);
+  EXPECT_EQ(read_file(path("ro.htm")), "keep");
+}
+
+TEST_F(ChannelTest, DeviceNames) {
+  channels.open_output(1, "null:anything");
+  EXPECT_EQ(channels.kind(1), Channels::Kind::kNull);
+  channels.write_text(1, "gone");
+  channels.write_line_end(1);
+  channels.close_channel(1);
+
+  channels.open_output(1, "Scrn:.htm");
+  write_entry_line(channels, 1, 1, "on the screen");
+  channels.close_channel(1);
+  EXPECT_EQ(testing::row_of(screen, 1), " 1. on the screen <br>");
+  EXPECT_EQ(screen.row(), 2);
+
+  // A name the file system reports as a character device: plain writes.
+  channels.open_output(1, "/dev/null");
+  EXPECT_EQ(channels.kind(1), Channels::Kind::kCharacterDevice);
+  channels.write_text(1, "x");
+  channels.close_channel(1);
+}
+
+TEST_F(ChannelTest, ConsDeviceWritesToStandardOutput) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const int saved = ::dup(STDOUT_FILENO);
+  ::dup2(fds[1], STDOUT_FILENO);
+  channels.open_output(1, "CONS:.htm");
+  channels.write_text(1, "Pr\x82s");
+  channels.write_line_end(1);
+  channels.close_channel(1);
+  ::dup2(saved, STDOUT_FILENO);
+  ::close(saved);
+  ::close(fds[1]);
+  char buffer[64];
+  const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+  ::close(fds[0]);
+  EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), "Pr\x82s\r\n");
+}
+
+// Every item of a line and its end are one write call each.
+std::vector<std::string> g_writes;
+ssize_t recording_write(int, const void* data, std::size_t size) {
+  g_writes.emplace_back(static_cast<const char*>(data), size);
+  return static_cast<ssize_t>(size);
+}
+ssize_t short_write(int fd, const void* data, std::size_t size) {
+  return ::write(fd, data, size > 3 ? size - 3 : size);
+}
+
+TEST_F(ChannelTest, OneWritePerItemAndLineEnd) {
+  channels.set_write_function(recording_write);
+  g_writes.clear();
+  channels.open_output(1, path("pattern.htm"));
+  write_heading_line(channels, 1);
+  write_entry_line(channels, 1, 10, "\"T\", <i>J</i>.");
+  channels.close_channel(1);
+  const std::vector<std::string> expected = {
+      "<div align=\"center\"><b>REFERENCES</b><br></div>", "\r\n", " 10", ". ", "\"T\", <i>J</i>.", " <br>", "\r\n"};
+  EXPECT_EQ(g_writes, expected);
+  EXPECT_EQ(heading_line().size(), 47u);
+}
+
+TEST_F(ChannelTest, ShortWriteIsDiskFullAndEarlierLinesStay) {
+  channels.open_output(1, path("short.htm"));
+  write_entry_line(channels, 1, 1, "whole line");
+  channels.set_write_function(short_write);
+  EXPECT_EQ(error_of([&] { write_entry_line(channels, 1, 2, "cut"); }), err::kDiskFull);
+  channels.close_all_quietly();
+  EXPECT_EQ(read_file(path("short.htm")).substr(0, 21), " 1. whole line <br>\r\n");
+}
+
+TEST_F(ChannelTest, FullDeviceIsDiskFull) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  channels.open_output(1, "/dev/full");
+  EXPECT_EQ(error_of([&] { channels.write_text(1, "x"); }), err::kDiskFull);
+}
+
+TEST_F(ChannelTest, FileSizeLimitStopsWithDiskFullKeepingWholeLines) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    Channels own;
+    ::_exit(error_of([&] {
+      own.open_output(1, path("limit.htm"));
+      for (int i = 1; i < 100; ++i) write_entry_line(own, 1, static_cast<float>(i), "0123456789");
+    }));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), err::kDiskFull);
+  const std::string content = read_file(path("limit.htm"));
+  EXPECT_EQ(content.size(), 100u);
+  std::string whole_lines;
+  for (int i = 1; i <= 4; ++i) whole_lines += " " + std::to_string(i) + ". 0123456789 <br>\r\n";
+  EXPECT_EQ(content.substr(0, whole_lines.size()), whole_lines);
+}
+
+TEST(ErrnoMapping, HostFailuresMapToTheirNumbers) {
+  const struct {
+    int host;
+    int number;
+  } cases[] = {{ENOENT, 76}, {ENOTDIR, 76}, {EACCES, 75}, {EPERM, 75},  {EISDIR, 75}, {EROFS, 70},
+               {EMFILE, 67}, {ENFILE, 67},  {ENOSPC, 61}, {EFBIG, 61},  {EDQUOT, 61}, {EIO, 72},
+               {ENOMEM, 7},  {ENODEV, 68},  {ENXIO, 68},  {EXDEV, 74},  {EBADF, 51},  {ETXTBSY, 70},
+               {EOVERFLOW, 75}};
+  for (const auto& c : cases) EXPECT_EQ(error_number_for_errno(c.host), c.number) << c.host;
+}
+
+}  // namespace
+}  // namespace quorvex

@@ -1,0 +1,210 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "runtime/console.hpp"
+#include "runtime/error_stop.hpp"
+#include "support.hpp"
+
+namespace quorvex {
+namespace {
+
+using testing::row_of;
+using testing::ScriptedKeys;
+
+struct ConsoleTest : ::testing::Test {
+  Screen screen;
+  ScriptedKeys keys;
+  Console console{screen, keys};
+  void SetUp() override { console.clear_screen(); }
+  // Moves the cursor to the given column of row 1.
+  void at_column(int column) { screen.place(std::string(static_cast<std::size_t>(column - 1), '.')); }
+};
+
+TEST_F(ConsoleTest, FullRowsAndTheLineEnd) {
+  const struct {
+    std::size_t length;
+    int row_after_end_line;
+    const char* second_row;
+  } cases[] = {{79, 2, ""}, {80, 3, ""}, {81, 3, "x"}, {160, 4, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"}};
+  for (const auto& c : cases) {
+    console.clear_screen();
+    console.print_text(std::string(c.length, 'x'));
+    console.end_line();
+    EXPECT_EQ(screen.row(), c.row_after_end_line) << c.length;
+    EXPECT_EQ(screen.column(), 1);
+    EXPECT_EQ(row_of(screen, 2), c.second_row) << c.length;
+  }
+}
+
+TEST_F(ConsoleTest, LineEndCheckBeforeAText) {
+  at_column(60);
+  console.print_text(std::string(30, 'a'));  // does not fit, would fit a row: new row first
+  EXPECT_EQ(row_of(screen, 1), std::string(59, '.'));
+  EXPECT_EQ(row_of(screen, 2), std::string(30, 'a'));
+
+  console.clear_screen();
+  at_column(60);
+  console.print_text(std::string(100, 'b'));  // longer than a row: straight on
+  EXPECT_EQ(row_of(screen, 1), std::string(59, '.') + std::string(21, 'b'));
+  EXPECT_EQ(row_of(screen, 2), std::string(79, 'b'));
+
+  console.clear_screen();
+  at_column(60);
+  console.print_text(std::string(21, 'c'));  // exactly fits
+  EXPECT_EQ(row_of(screen, 1), std::string(59, '.') + std::string(21, 'c'));
+}
+
+TEST_F(ConsoleTest, WindowScrollsAndRowTwentyFiveStaysBlank) {
+  for (int i = 1; i <= 30; ++i) {
+    console.print_text("line " + std::to_string(i));
+    console.end_line();
+  }
+  EXPECT_EQ(screen.row(), 24);
+  EXPECT_EQ(row_of(screen, 1), "line 8");
+  EXPECT_EQ(row_of(screen, 23), "line 30");
+  EXPECT_EQ(row_of(screen, 24), "");
+  EXPECT_EQ(row_of(screen, 25), "");
+}
+
+TEST_F(ConsoleTest, DeferredWrapOnTheLastRow) {
+  for (int i = 1; i < 24; ++i) console.end_line();
+  console.print_text("top");
+  console.end_line();  // scrolls: "top" on row 23, cursor on row 24
+  console.print_text(std::string(80, 'z'));
+  EXPECT_TRUE(screen.wrap_pending());
+  EXPECT_EQ(row_of(screen, 23), "top");  // no scroll yet
+  EXPECT_EQ(row_of(screen, 24), std::string(80, 'z'));
+  console.print_text("next");  // the pending wrap scrolls first; a row-wide text fits
+  EXPECT_EQ(row_of(screen, 22), "top");
+  EXPECT_EQ(row_of(screen, 23), std::string(80, 'z'));
+  EXPECT_EQ(row_of(screen, 24), "next");
+
+  console.print_text(std::string(76, 'y'));  // fills row 24 exactly
+  console.end_line();                        // pending wrap, then the line end: an empty row
+  EXPECT_EQ(row_of(screen, 22), "next" + std::string(76, 'y'));
+  EXPECT_EQ(row_of(screen, 23), "");
+  EXPECT_EQ(screen.row(), 24);
+  EXPECT_EQ(row_of(screen, 25), "");
+}
+
+TEST_F(ConsoleTest, TypingAfterThePrompt) {
+  keys.type("5\n");
+  EXPECT_EQ(console.prompt_number("Number of references?"), 5.0f);
+  EXPECT_EQ(row_of(screen, 1), "Number of references?5");
+  EXPECT_EQ(screen.row(), 2);
+  EXPECT_EQ(screen.column(), 1);
+}
+
+TEST_F(ConsoleTest, LineEditorKeys) {
+  const struct {
+    const char* name;
+    std::vector<int> keys;
+    std::string line;
+    std::string row;
+  } cases[] = {
+      {"backspace", {'a', 'b', key::kBackspace, 'c', key::kEnter}, "ac", "ac"},
+      {"left arrow", {'a', 'b', key::kLeft, key::kEnter}, "a", "a"},
+      {"backspace on empty is ignored", {key::kBackspace, 'x', key::kEnter}, "x", "x"},
+      {"escape erases all", {'a', 'b', 'c', key::kEscape, 'd', key::kEnter}, "d", "d"},
+      {"a key without a character stores 0", {'a', key::kNoCharacter, 'b', key::kEnter}, std::string("a\0b", 3),
+       std::string("a\0b", 3)},
+      {"end of input ends a started line", {'4', '2'}, "42", "42"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    console.clear_screen();
+    ScriptedKeys k;
+    for (const int key : c.keys) k.press(key);
+    Console editor(screen, k);
+    EXPECT_EQ(editor.read_line(), c.line);
+    EXPECT_EQ(row_of(screen, 1), c.row);
+  }
+}
+
+TEST_F(ConsoleTest, BackspaceCrossesRowsButNeverBeforeTheTopLeft) {
+  at_column(80);  // cursor on column 80 of row 1
+  keys.type("ab");
+  keys.press(key::kBackspace);
+  keys.press(key::kBackspace);
+  keys.press(key::kEnter);
+  EXPECT_EQ(console.read_line(), "");
+  EXPECT_EQ(screen.row(), 1);
+  EXPECT_EQ(screen.column(), 80);
+  EXPECT_EQ(row_of(screen, 1), std::string(79, '.'));
+  EXPECT_EQ(row_of(screen, 2), "");
+
+  console.clear_screen();
+  screen.place("q");
+  screen.erase_back();
+  screen.erase_back();  // already at row 1 column 1
+  EXPECT_EQ(screen.row(), 1);
+  EXPECT_EQ(screen.column(), 1);
+}
+
+TEST_F(ConsoleTest, TheLineHoldsAtMost255Characters) {
+  for (int i = 0; i < 256; ++i) keys.press('a' + i % 26);
+  keys.press(key::kBackspace);
+  keys.press('!');
+  keys.press(key::kEnter);
+  const std::string line = console.read_line();
+  ASSERT_EQ(line.size(), 255u);
+  EXPECT_EQ(line.back(), '!');  // the 256th was dropped, Backspace removed the 255th
+  EXPECT_EQ(line[253], 'a' + 253 % 26);
+  // 255 characters shown from column 1: rows 1 to 3 full, 15 on row 4.
+  EXPECT_EQ(row_of(screen, 4).size(), 15u);
+  EXPECT_EQ(row_of(screen, 4).back(), '!');
+}
+
+TEST_F(ConsoleTest, EndOfInputWithNothingTypedIsError62) {
+  try {
+    console.read_line();
+    FAIL();
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), 62);
+  }
+}
+
+TEST_F(ConsoleTest, NumberAnswers) {
+  const struct {
+    const char* answer;
+    float value;
+  } cases[] = {{"  12", 12}, {"12abc", 12}, {"abc", 0}, {"", 0}, {"2.5", 2.5f}, {"1e3", 1000},
+               {"&H10", 16}, {"1.2.3", 1.2f}, {"\t 7", 7}, {"0.1", 0.1f}};
+  for (const auto& c : cases) {
+    ScriptedKeys k;
+    k.type(std::string(c.answer) + "\n");
+    Console reader(screen, k);
+    EXPECT_EQ(reader.prompt_number("?"), c.value) << c.answer;
+  }
+  ScriptedKeys minus{'-', key::kEnter};
+  EXPECT_TRUE(std::signbit(Console(screen, minus).prompt_number("?")));
+
+  ScriptedKeys huge;
+  huge.type("1E39\n");
+  try {
+    Console(screen, huge).prompt_number("?");
+    FAIL();
+  } catch (const RuntimeError& e) {
+    EXPECT_EQ(e.number(), 6);
+  }
+}
+
+TEST_F(ConsoleTest, TextAnswers) {
+  const struct {
+    const char* answer;
+    const char* text;
+  } cases[] = {{"  out", "out"},     {"\"a,b\" c", "a,b"}, {"\"open", "open"}, {"out,1", "out"},
+               {"   ", ""},         {"out  ", "out  "},  {"", ""},          {"  \"x\"", "x"},
+               {"/tmp/A b", "/tmp/A b"}};
+  for (const auto& c : cases) {
+    ScriptedKeys k;
+    k.type(std::string(c.answer) + "\n");
+    Console reader(screen, k);
+    EXPECT_EQ(reader.prompt_text("Name?"), c.text) << c.answer;
+  }
+}
+
+}  // namespace
+}  // namespace quorvex
