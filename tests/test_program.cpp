@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "generation/vocabulary.hpp"
+#include "program_runner.hpp"
+
+namespace quorvex {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::run_program;
+
+const std::string kHeading = "<div align=\"center\"><b>REFERENCES</b><br></div>\r\n";
+const std::string kGreeting =
+    "Welcome to the Quorvex.\nThis is version 1.3\nThis version generates a bibliographical file in HTML format.\n";
+
+struct ProgramTest : ::testing::Test {
+  fs::path dir;
+  void SetUp() override {
+    char pattern[] = "/tmp/quorvex-program-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  testing::Run run(const std::string& input) { return run_program(input, dir.string()); }
+  std::string file(const std::string& name) const {
+    std::ifstream in(dir / name, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::vector<std::string> lines(const std::string& name) const {
+    std::vector<std::string> result;
+    const std::string content = file(name);
+    for (std::size_t at = 0; at < content.size();) {
+      const std::size_t end = content.find("\r\n", at);
+      if (end == std::string::npos) {
+        ADD_FAILURE() << "a line without CR LF at the end of the file";
+        break;
+      }
+      result.push_back(content.substr(at, end - at));
+      at = end + 2;
+    }
+    return result;
+  }
+};
+
+TEST_F(ProgramTest, SameAnswersSameFileAndTranscript) {
+  const auto first = run("7\nout\n42\n");
+  const std::string first_file = file("out.htm");
+  const auto second = run("7\nout\n42\n");
+  EXPECT_EQ(first.status, 0);
+  EXPECT_EQ(first.out, second.out);
+  EXPECT_EQ(first_file, file("out.htm"));
+  EXPECT_EQ(lines("out.htm").size(), 8u);
+  const auto other = run("7\nout\n43\n");
+  EXPECT_NE(first_file, file("out.htm"));
+}
+
+TEST_F(ProgramTest, CountsWithoutEntriesGiveTheHeadingAlone) {
+  for (const char* count : {"0", "-1", "abc", "0.5", "", "-0"}) {
+    const auto r = run(std::string(count) + "\nnone\n1\n");
+    EXPECT_EQ(r.status, 0) << count;
+    EXPECT_EQ(file("none.htm"), kHeading) << count;
+    EXPECT_EQ(file("none.htm").size(), 49u);
+    // Nothing is shown after the seed: the transcript ends on its row.
+    EXPECT_EQ(r.out, kGreeting + "Number of references?" + count + "\nName of output file? [Full path, no extension]none\n\n"
+                                 "Random Number Seed? 1\n")
+        << count;
+  }
+}
+
+TEST_F(ProgramTest, LineShapesAndNumbers) {
+  ASSERT_EQ(run("12\nshapes\n5\n").status, 0);
+  const auto l = lines("shapes.htm");
+  ASSERT_EQ(l.size(), 13u);
+  EXPECT_EQ(l[0] + "\r\n", kHeading);
+  for (std::size_t k = 1; k <= 12; ++k) {
+    const std::string prefix = " " + std::to_string(k) + ". ";
+    EXPECT_EQ(l[k].substr(0, prefix.size()), prefix);
+    EXPECT_EQ(l[k].substr(l[k].size() - 5), " <br>");
+    const char first = l[k][prefix.size()];
+    EXPECT_TRUE(first == '"' || l[k].compare(prefix.size(), 3, "<i>") == 0) << l[k];
+  }
+  ASSERT_EQ(run("2.5\ntwo\n5\n").status, 0);
+  EXPECT_EQ(lines("two.htm").size(), 3u);
+  EXPECT_EQ(lines("two.htm")[1], l[1]);  // the same seed starts the same way
+}
+
+TEST_F(ProgramTest, TheTranscriptShowsTheScreenRowByRow) {
+  ASSERT_EQ(run("2\nt\n42\n").status, 0);
+  const auto r = run("2\nt\n42\n");
+  const auto l = lines("t.htm");
+  ASSERT_EQ(l.size(), 3u);
+  std::string expected = kGreeting + "Number of references?2\nName of output file? [Full path, no extension]t\n\n" +
+                         "Random Number Seed? 42\n";
+  for (std::size_t k = 1; k <= 2; ++k) {
+    const std::string entry = l[k].substr(4, l[k].size() - 4 - 5);  // without " k. " and " <br>"
+    if (k > 1) expected += "\n";  // the line end before each later entry leaves an empty row
+    for (std::size_t at = 0; at < entry.size(); at += 80) {
+      std::string row = entry.substr(at, 80);
+      row.erase(row.find_last_not_of(' ') + 1);
+      expected += row + "\n";
+    }
+    if (entry.size() % 80 == 0) expected += "\n";
+  }
+  EXPECT_EQ(r.out, expected);
+}
+
+TEST_F(ProgramTest, OutputNames) {
+  ASSERT_EQ(run("1\n\"with, comma\"\n1\n").status, 0);
+  EXPECT_TRUE(fs::exists(dir / "with, comma.htm"));
+  ASSERT_EQ(run("1\ncut,here\n1\n").status, 0);
+  EXPECT_TRUE(fs::exists(dir / "cut.htm"));
+  ASSERT_EQ(run("1\nreport.txt\n1\n").status, 0);
+  EXPECT_TRUE(fs::exists(dir / "report.txt.htm"));
+  ASSERT_EQ(run("1\nLower\n1\n").status, 0);
+  EXPECT_TRUE(fs::exists(dir / "Lower.htm"));
+  ASSERT_EQ(run("0\n\n1\n").status, 0);
+  EXPECT_EQ(file(".htm"), kHeading);
+
+  { std::ofstream(dir / "old.htm", std::ios::binary) << std::string(5000, 'o'); }
+  ASSERT_EQ(run("1\nold\n1\n").status, 0);
+  EXPECT_EQ(lines("old.htm").size(), 2u);
+  EXPECT_EQ(file("old.htm").find('o' + std::string(10, 'o')), std::string::npos);
+}
+
+TEST_F(ProgramTest, ErrorStops) {
+  const struct {
+    const char* name;
+    std::string input;
+    int status;
+    std::string last_row;
+    bool seed_prompt_shown;
+  } cases[] = {
+      {"missing directory", "1\nno/such/dir\n1\n", 76, "Error 76 at pgm-ctr: 8", false},
+      {"count beyond single range", "1E39\nx\n1\n", 6, "Error 6 at pgm-ctr: 5", false},
+      {"seed beyond single range", "1\nx\n1E39\n", 6, "Error 6 at pgm-ctr: 9", true},
+      {"input ends before the seed", "1\nx\n", 62, "Error 62 at pgm-ctr: 9", true},
+      {"no input at all", "", 62, "Error 62 at pgm-ctr: 5", false},
+      {"keyboard as output", "1\nKYBD:\n1\n", 54, "Error 54 at pgm-ctr: 8", false},
+      {"wildcard", "1\nout*\n1\n", 64, "Error 64 at pgm-ctr: 8", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = run(c.input);
+    EXPECT_EQ(r.status, c.status);
+    ASSERT_GE(r.out.size(), c.last_row.size() + 1);
+    // The message stands on a row of its own, with no line end after it.
+    EXPECT_EQ(r.out.substr(r.out.size() - c.last_row.size() - 2), "\n" + c.last_row + "\n");
+    EXPECT_EQ(r.out.find("Random Number Seed?") != std::string::npos, c.seed_prompt_shown);
+  }
+  EXPECT_FALSE(fs::exists(dir / "x.htm") && !file("x.htm").empty());  // the seed failed before the heading
+}
+
+TEST_F(ProgramTest, EndOfInputAfterSomeCharactersEndsTheLine) {
+  const auto r = run("1\nlast\n42");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(lines("last.htm").size(), 2u);
+}
+
+// The first entry for seeds 0, 1 and 42, derived by hand from the draws of
+// an independent copy of the generator below: draw 1 decides the kind
+// (below 0.2 a book, above 0.8 a chapter), draw 2 is the first subject's
+// branch draw, and the words follow from the pick rule 1 + floor(N x D).
+TEST_F(ProgramTest, SeedVectorsThroughTheWholeProgram) {
+  const auto draws = [](std::uint32_t state, int n) {
+    std::vector<double> u;
+    for (int i = 0; i < n; ++i) {
+      state = state * 134775813u + 1u;
+      u.push_back((state >> 1) / 2147483648.0);
+    }
+    return u;
+  };
+  const auto word = [](List list, double u) {
+    const auto w = words(list);
+    const int p = std::min<int>(1 + static_cast<int>(std::floor(w.size() * double(float(u)))), int(w.size()));
+    return std::string(w[static_cast<std::size_t>(p - 1)]);
+  };
+
+  // Seed 0: draw 1 is exactly 0, a book; draw 2 (0.031) is below 1/6, so
+  // the first subject is the SocialGroups word of draw 3 (0.861: "Asians").
+  auto u = draws(0x00000000, 3);
+  ASSERT_EQ(u[0], 0.0);
+  ASSERT_LT(u[1], 1.0 / 6);
+  EXPECT_EQ(word(List::kSocialGroups, u[2]), "Asians");
+  ASSERT_EQ(run("1\ns0\n0\n").status, 0);
+  EXPECT_EQ(lines("s0.htm")[1].substr(0, 7), " 1. <i>");
+
+  // Seed 1: draw 1 is 0.240234375, an article; draw 2 (0.2326) is in
+  // [1/6, 1/3), a category phrase: category of draw 3 ("Motherhood"), group,
+  // adjective, then its choice draw 6 below 0.5 keeps the category alone.
+  // The subject-count draw 7 is above 0.8, so the subject list is that word.
+  u = draws(0x3F800000, 7);
+  ASSERT_EQ(u[0], 0.240234375);
+  ASSERT_TRUE(u[1] >= 1.0 / 6 && u[1] < 1.0 / 3);
+  ASSERT_LT(float(u[5]), 0.5f);
+  ASSERT_GT(float(u[6]), 0.8f);
+  const std::string motherhood = word(List::kSocialCategories, u[2]);
+  EXPECT_EQ(motherhood, "Motherhood");
+  ASSERT_EQ(run("1\ns1\n1\n").status, 0);
+  const std::string one = lines("s1.htm")[1];
+  EXPECT_EQ(one.substr(0, 5), " 1. \"");
+  // The shape draw, much later, puts the subject list after the head title.
+  EXPECT_NE(one.find(": " + motherhood + " "), std::string::npos) << one;
+  EXPECT_NE(one.find("\", <i>"), std::string::npos);
+
+  // Seed 42: draw 1 is 0.9171142578125, a chapter; draw 2 (0.742) is in
+  // [1/2, 5/6), a doctrine phrase: the Doctrines word of draw 3, and its
+  // choice draw 4 below 0.5 keeps it alone ("Capitalism").
+  u = draws(0x42280000, 4);
+  ASSERT_EQ(u[0], 0.9171142578125);
+  ASSERT_TRUE(u[1] >= 0.5 && u[1] < 5.0 / 6);
+  ASSERT_LT(float(u[3]), 0.5f);
+  const std::string doctrine = word(List::kDoctrines, u[2]);
+  EXPECT_EQ(doctrine, "Capitalism");
+  ASSERT_EQ(run("1\ns42\n42\n").status, 0);
+  const std::string chapter = lines("s42.htm")[1];
+  EXPECT_EQ(chapter.substr(0, 5), " 1. \"");
+  EXPECT_NE(chapter.find(": " + doctrine + " "), std::string::npos) << chapter;
+  EXPECT_NE(chapter.find("\" in <i>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvex
