@@ -47,12 +47,17 @@ extern "C" void on_suspend(int) {
   errno = saved_errno;
 }
 
+// A signal the program was started with ignored (nohup, a background job)
+// stays ignored.
 void install(int signal_number, void (*handler)(int)) {
   struct sigaction action {};
+  struct sigaction previous {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no restart: a wait for a key must come back to look at the flag
-  sigaction(signal_number, &action, nullptr);
+  if (sigaction(signal_number, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+    sigaction(signal_number, &previous, nullptr);
+  }
 }
 
 }  // namespace
