@@ -40,7 +40,8 @@ const double kTop = 1 - 0x1p-31;
 std::string title_for(const std::vector<double>& script) {
   ScriptedDraws draws(script);
   SharedDraws g(draws);
-  std::string title = compose_title(g);
+  std::string title;
+  compose_title(g, title);
   EXPECT_TRUE(draws.all_used()) << "took " << draws.used() << " of " << script.size();
   return title;
 }
@@ -179,7 +180,8 @@ TEST(Generator, JournalTitleShapes) {
   const int n = 100000;
   int alone = 0, name_kind = 0, kind_of = 0, university = 0;
   for (int i = 0; i < n; ++i) {
-    const std::string d = journal_details(g);
+    std::string d;
+    journal_details(g, d);
     const std::string title = d.substr(3, d.find("</i>") - 3);
     const bool has_kind = title.find("Journal") != std::string::npos || title.find("Review") != std::string::npos ||
                           title.find("Annals") != std::string::npos || title.find("Proceedings") != std::string::npos;

@@ -16,7 +16,15 @@ namespace {
 using testing::exactly;
 using testing::pick;
 using testing::ScriptedDraws;
-using Builder = std::string (*)(SharedDraws&);
+using Builder = void (*)(SharedDraws&, std::string&);
+
+std::string text_of(Builder builder, SharedDraws& g) {
+  std::string out;
+  builder(g, out);
+  return out;
+}
+
+void regional_adjective(SharedDraws& g, std::string& out) { out += pick_regional_adjective(g); }
 
 const double kTop = 1 - 0x1p-31;                               // the largest draw there is
 const double kBelowFiveSixths = static_cast<float>(5.0 / 6.0);  // largest single below 5/6
@@ -84,7 +92,7 @@ TEST(PhraseGrammar, ScriptedDrawsGiveTheExpectedText) {
     SCOPED_TRACE(c.name);
     ScriptedDraws draws(c.draws);
     SharedDraws g(draws);
-    EXPECT_EQ(c.builder(g), c.text);
+    EXPECT_EQ(text_of(c.builder, g), c.text);
     EXPECT_TRUE(draws.all_used()) << "took " << draws.used() << " of " << c.draws.size() << " draws";
   }
 }
@@ -94,7 +102,7 @@ TEST(PhraseGrammar, ChoiceDrawIsLeftByTheInnerBuilder) {
     ScriptedDraws draws{0.4, 0.7, pick(1, 42), pick(1, 18)};
     SharedDraws g(draws);
     g.choice_draw = 0.3f;
-    subject_phrase(g);
+    text_of(subject_phrase, g);
     EXPECT_EQ(g.choice_draw, 0.7f);
     EXPECT_EQ(g.branch_draw, 0.4f);
   }
@@ -103,7 +111,7 @@ TEST(PhraseGrammar, ChoiceDrawIsLeftByTheInnerBuilder) {
       ScriptedDraws draws{b, 0.5};
       SharedDraws g(draws);
       g.choice_draw = 0.3f;
-      subject_phrase(g);
+      text_of(subject_phrase, g);
       EXPECT_EQ(g.choice_draw, 0.3f);
     }
   }
@@ -111,14 +119,14 @@ TEST(PhraseGrammar, ChoiceDrawIsLeftByTheInnerBuilder) {
     ScriptedDraws draws{pick(1, 5), 0.1, pick(1, 14), 0.1, pick(1, 32), 0.95};
     SharedDraws g(draws);
     g.period_adjective_flag = true;
-    EXPECT_EQ(setting_phrase(g), "in America in the 18th century");
+    EXPECT_EQ(text_of(setting_phrase, g), "in America in the 18th century");
     EXPECT_EQ(g.choice_draw, 0.95f);
     EXPECT_FALSE(g.period_adjective_flag);
   }
   {  // a rejected repeat of a period adjective still sets the flag
     ScriptedDraws draws{0.5, pick(1, 32), pick(15, 22), pick(15, 22), pick(1, 22)};
     SharedDraws g(draws);
-    EXPECT_EQ(place_phrase(g), "Eastern Contemporary America");
+    EXPECT_EQ(text_of(place_phrase, g), "Eastern Contemporary America");
     EXPECT_TRUE(g.period_adjective_flag);
   }
 }
@@ -139,7 +147,7 @@ TEST(PhraseGrammar, DrawCountsPerBuilder) {
       {"CategoryPhrase", category_phrase, {4}, 0},
       {"SettingPhrase", setting_phrase, {6, 8, 9}, 8},
       {"PlacePhrase", place_phrase, {2, 4, 5}, 4},
-      {"PickRegionalAdjective", pick_regional_adjective, {1}, 0},
+      {"PickRegionalAdjective", regional_adjective, {1}, 0},
       {"JournalName", journal_name, {2, 3}, 0},
       {"JournalDetails", journal_details, {8, 9, 10, 11, 12}, 0},
       {"PageRange", page_range, {2}, 0},
@@ -152,7 +160,7 @@ TEST(PhraseGrammar, DrawCountsPerBuilder) {
     std::set<std::size_t> seen;
     for (int i = 0; i < 20000; ++i) {
       draws.reset_count();
-      c.builder(g);
+      text_of(c.builder, g);
       const std::size_t n = draws.count();
       seen.insert(n);
       EXPECT_TRUE(c.allowed.count(n) || (c.at_least != 0 && n >= c.at_least)) << "took " << n << " draws";
@@ -165,7 +173,7 @@ TEST(PublicationDetails, NumbersStayInTheirRanges) {
   testing::CountingDraws draws(777);
   SharedDraws g(draws);
   for (int i = 0; i < 20000; ++i) {
-    publisher_details(g);
+    text_of(publisher_details, g);
     EXPECT_GE(g.year, 1950);
     EXPECT_LE(g.year, 1999);
   }

@@ -47,10 +47,11 @@ void Driver::run() {
   location_ = location::kEntryLoop;
   SharedDraws draws(source_);
   const std::uint64_t last = entries_for_count(entry_count);
+  std::string entry;
   for (std::uint64_t entry_number = 1; entry_number <= last; ++entry_number) {
     if (between_entries_) between_entries_();
     console_.end_line();
-    const std::string entry = compose_entry(draws);
+    compose_entry(draws, entry);
     console_.print_text(entry);
     console_.end_line();
     console_.flush();

@@ -12,26 +12,41 @@ EntryKind entry_kind(float kind_draw) {
   return EntryKind::kChapter;
 }
 
-std::string compose_entry(SharedDraws& g) {
-  const std::string quote = char_text(34);
+// The pieces are appended in the order their draws are made.
+void compose_entry(SharedDraws& g, std::string& entry) {
+  static constexpr std::string_view kQuote = "\"";
+  entry.clear();
   switch (entry_kind(g.choose())) {
-    case EntryKind::kBook: {
-      const std::string title = compose_title(g);
-      return join("<i>", title, "</i>, ", publisher_details(g));
-    }
-    case EntryKind::kArticle: {
-      const std::string title = compose_title(g);
-      return join(quote, title, quote, ", ", journal_details(g));
-    }
+    case EntryKind::kBook:
+      append_text(entry, "<i>");
+      compose_title(g, entry);
+      append_text(entry, "</i>, ");
+      publisher_details(g, entry);
+      break;
+    case EntryKind::kArticle:
+      append_text(entry, kQuote);
+      compose_title(g, entry);
+      append_text(entry, kQuote, ", ");
+      journal_details(g, entry);
+      break;
     case EntryKind::kChapter:
-    default: {
-      const std::string chapter = compose_title(g);
-      const std::string volume = compose_title(g);
-      const std::string details = publisher_details(g);
-      const std::string pages = page_range(g);
-      return join(quote, chapter, quote, " in ", "<i>", volume, "</i>, ", details, ", ", pages, ".");
-    }
+      append_text(entry, kQuote);
+      compose_title(g, entry);  // the chapter
+      append_text(entry, kQuote, " in ", "<i>");
+      compose_title(g, entry);  // the volume
+      append_text(entry, "</i>, ");
+      publisher_details(g, entry);
+      append_text(entry, ", ");
+      page_range(g, entry);
+      append_text(entry, ".");
+      break;
   }
+}
+
+std::string compose_entry(SharedDraws& g) {
+  std::string entry;
+  compose_entry(g, entry);
+  return entry;
 }
 
 }  // namespace quorvex

@@ -10,7 +10,9 @@ enum class EntryKind { kBook, kArticle, kChapter };
 // The kind for a stored kind draw: below 0.2 a book, above 0.8 a chapter.
 EntryKind entry_kind(float kind_draw);
 
-// One reference: a book, an article or a chapter in an edited volume.
+// One reference, a book, an article or a chapter in an edited volume,
+// replacing the contents of `entry`.
+void compose_entry(SharedDraws& g, std::string& entry);
 std::string compose_entry(SharedDraws& g);
 
 }  // namespace quorvex

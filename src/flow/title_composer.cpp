@@ -6,59 +6,73 @@
 
 namespace quorvex {
 
+namespace {
+
+// A new subject into `subject`, drawn again while it equals `other`
+// (or `another`); every attempt makes all its draws.
+void distinct_subject(SharedDraws& g, std::string& subject, const std::string& other,
+                      const std::string* another = nullptr) {
+  do {
+    subject.clear();
+    subject_phrase(g, subject);
+  } while (subject == other || (another && subject == *another));
+}
+
+}  // namespace
+
 TitleMaterial build_title_material(SharedDraws& g) {
-  TitleMaterial m;
-  const std::string first = subject_phrase(g);
-  m.subject_list = first;
-  m.subject_count = 1;
+  auto& s = g.scratch;
+  TitleMaterial m{&s.subject_list, 1, false, nullptr, &s.concept_title};
+  s.first_subject.clear();
+  subject_phrase(g, s.first_subject);
+  assign_text(s.subject_list, s.first_subject);
   if (g.choose() <= 0.8f) {
-    std::string second;
-    do {
-      second = subject_phrase(g);
-    } while (second == first);
+    distinct_subject(g, s.second_subject, s.first_subject);
     // Deliberately reads whatever draw the subject builders left behind,
     // not necessarily the subject-count draw.
     if (g.choice_draw > 0.5f) {
-      m.subject_list = join(first, " and ", second);
+      append_text(s.subject_list, " and ", s.second_subject);
       m.subject_count = 2;
     } else {
-      std::string third;
-      do {
-        third = subject_phrase(g);
-      } while (third == second || third == first);
-      m.subject_list = join(first, ", ", second, " and ", third);
+      distinct_subject(g, s.third_subject, s.second_subject, &s.first_subject);
+      append_text(s.subject_list, ", ", s.second_subject, " and ", s.third_subject);
       m.subject_count = 3;
     }
   }
   if (g.choose() <= 0.9f) {
-    const std::string setting = setting_phrase(g);
-    append_text(m.subject_list, " ");
-    append_text(m.subject_list, setting);
+    append_text(s.subject_list, " ");
+    setting_phrase(g, s.subject_list);
     m.has_setting = true;
   }
 
   const auto category = pick_word(g, List::kSocialCategories).word;
   const auto group = pick_word(g, List::kSocialGroups).word;
-  std::string category_title = join("The ", category, " of ", group);
-  const std::string doctrine = doctrine_phrase(g);
-  const std::string process = process_phrase(g);
-  std::string doctrine_title = join("The ", doctrine, " of ", process);
-  m.head_title = g.choose() < 0.5f ? std::move(category_title) : std::move(doctrine_title);
+  assign_text(s.category_title, "The ", category, " of ", group);
+  assign_text(s.doctrine_title, "The ");
+  doctrine_phrase(g, s.doctrine_title);
+  append_text(s.doctrine_title, " of ");
+  process_phrase(g, s.doctrine_title);
+  m.head_title = g.choose() < 0.5f ? &s.category_title : &s.doctrine_title;
 
-  const auto concept_noun = pick_word(g, List::kConceptNouns).word;
-  const std::string theme = theme_phrase(g);
-  m.concept_title = join("The ", concept_noun, " of ", theme);
+  assign_text(s.concept_title, "The ", pick_word(g, List::kConceptNouns).word, " of ");
+  theme_phrase(g, s.concept_title);
   return m;
 }
 
-std::string compose_title(SharedDraws& g) {
-  TitleMaterial m = build_title_material(g);
+void compose_title(SharedDraws& g, std::string& out) {
+  const TitleMaterial m = build_title_material(g);
   const float shape = g.choose();
-  if (shape < 0.2f) return std::move(m.head_title);
-  if (shape < 0.4f) return std::move(m.subject_list);
-  if (shape < 0.6f) return std::move(m.concept_title);
-  if (shape < 0.8f) return join(m.concept_title, " and ", m.head_title);
-  return join(m.head_title, ": ", m.subject_list);
+  if (shape < 0.2f) {
+    append_text(out, *m.head_title);
+  } else if (shape < 0.4f) {
+    append_text(out, *m.subject_list);
+  } else if (shape < 0.6f) {
+    append_text(out, *m.concept_title);
+  } else if (shape < 0.8f) {
+    append_text(out, *m.concept_title, " and ", *m.head_title);
+  } else {
+    append_text(out, *m.head_title, ": ", *m.subject_list);
+  }
 }
 
 }  // namespace quorvex

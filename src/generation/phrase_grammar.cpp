@@ -9,85 +9,111 @@
 namespace quorvex {
 
 namespace {
-std::string word(SharedDraws& g, List list) { return std::string(pick_word(g, list).word); }
+std::string_view word(SharedDraws& g, List list) { return pick_word(g, list).word; }
 }  // namespace
 
-std::string subject_phrase(SharedDraws& g) {
+void subject_phrase(SharedDraws& g, std::string& out) {
   const double b = g.branch_draw = static_cast<float>(g.draw());
-  if (b < kOneSixth) return word(g, List::kSocialGroups);
-  if (b < kOneThird) return category_phrase(g);
-  if (b < kOneHalf) return process_phrase(g);
-  if (b < kFiveSixths) return doctrine_phrase(g);
-  return word(g, List::kInstitutions);
+  if (b < kOneSixth) {
+    append_text(out, word(g, List::kSocialGroups));
+  } else if (b < kOneThird) {
+    category_phrase(g, out);
+  } else if (b < kOneHalf) {
+    process_phrase(g, out);
+  } else if (b < kFiveSixths) {
+    doctrine_phrase(g, out);
+  } else {
+    append_text(out, word(g, List::kInstitutions));
+  }
 }
 
-std::string theme_phrase(SharedDraws& g) {
+void theme_phrase(SharedDraws& g, std::string& out) {
   g.branch_draw = static_cast<float>(g.draw());
-  if (g.branch_draw < 0.5f) return word(g, List::kSocialCategories);
-  return doctrine_phrase(g);
+  if (g.branch_draw < 0.5f) {
+    append_text(out, word(g, List::kSocialCategories));
+  } else {
+    doctrine_phrase(g, out);
+  }
 }
 
-std::string process_phrase(SharedDraws& g) {
+void process_phrase(SharedDraws& g, std::string& out) {
   const float c = g.choose();
-  const auto process = pick_word(g, List::kProcesses).word;
-  if (c < 0.5f) return std::string(process);
-  return join(pick_word(g, List::kQualifiers).word, " ", process);
+  const auto process = word(g, List::kProcesses);
+  if (c < 0.5f) {
+    append_text(out, process);
+  } else {
+    append_text(out, word(g, List::kQualifiers), " ", process);
+  }
 }
 
-std::string doctrine_phrase(SharedDraws& g) {
-  const auto doctrine = pick_word(g, List::kDoctrines).word;
+void doctrine_phrase(SharedDraws& g, std::string& out) {
+  const auto doctrine = word(g, List::kDoctrines);
   const float c = g.choose();
-  if (c < 0.5f) return std::string(doctrine);
-  return join(pick_word(g, List::kModifiers).word, " ", doctrine);
+  if (c < 0.5f) {
+    append_text(out, doctrine);
+  } else {
+    append_text(out, word(g, List::kModifiers), " ", doctrine);
+  }
 }
 
-std::string category_phrase(SharedDraws& g) {
-  const auto category = pick_word(g, List::kSocialCategories).word;
-  const auto group = pick_word(g, List::kSocialGroups).word;
-  const auto adjective = pick_word(g, List::kConceptAdjectives).word;
+void category_phrase(SharedDraws& g, std::string& out) {
+  const auto category = word(g, List::kSocialCategories);
+  const auto group = word(g, List::kSocialGroups);
+  const auto adjective = word(g, List::kConceptAdjectives);
   const float c = g.choose();
-  if (c < 0.5f) return std::string(category);
-  if (c < 0.75f) return join("the ", category, " of ", group);
-  return join(adjective, " ", category);
+  if (c < 0.5f) {
+    append_text(out, category);
+  } else if (c < 0.75f) {
+    append_text(out, "the ", category, " of ", group);
+  } else {
+    append_text(out, adjective, " ", category);
+  }
 }
 
-std::string pick_regional_adjective(SharedDraws& g) {
+std::string_view pick_regional_adjective(SharedDraws& g) {
   const auto picked = pick_word(g, List::kRegionalAdjectives);
   if (picked.position >= 15) g.period_adjective_flag = true;
-  return std::string(picked.word);
+  return picked.word;
 }
 
-std::string place_phrase(SharedDraws& g) {
+void place_phrase(SharedDraws& g, std::string& out) {
   const float c = g.choose();
-  const auto place = pick_word(g, List::kPlaces).word;
-  if (c < 0.5f) return std::string(place);
-  const std::string first = pick_regional_adjective(g);
-  std::string second;
+  const auto place = word(g, List::kPlaces);
+  if (c < 0.5f) {
+    append_text(out, place);
+    return;
+  }
+  const auto first = pick_regional_adjective(g);
+  std::string_view second;
   do {
     second = pick_regional_adjective(g);
   } while (second == first);
-  return join(second, " ", first, " ", place);
+  append_text(out, second, " ", first, " ", place);
 }
 
-std::string setting_phrase(SharedDraws& g) {
+void setting_phrase(SharedDraws& g, std::string& out) {
   g.period_adjective_flag = false;
-  const auto preposition = pick_word(g, List::kPrepositions).word;
-  const float c1 = g.choose();
-  std::string time_part;
-  if (c1 < 0.7f) {
-    time_part = join(preposition, " ", pick_word(g, List::kPeriods).word);
+  const auto preposition = word(g, List::kPrepositions);
+  std::string& time_part = g.scratch.time_part;
+  assign_text(time_part, preposition, " ");
+  if (g.choose() < 0.7f) {
+    append_text(time_part, word(g, List::kPeriods));
   } else {
     // The year comes from the exact draw, so it never reaches 2000.
     g.year = static_cast<float>(std::floor(g.draw() * 500 + 1500));
-    time_part = join(preposition, " ", number_text(g.year));
+    append_number_text(time_part, g.year);
   }
-  std::string place_part = join("in ", place_phrase(g));
+  // The place part goes to `out` at once and is taken back if unused.
+  const std::size_t start = out.size();
+  append_text(out, "in ");
+  place_phrase(g, out);
   const float c2 = g.choose();
-  if (c2 < kOneThird) return time_part;
-  if (c2 < kTwoThirds || g.period_adjective_flag) return place_part;
-  append_text(place_part, " ");
-  append_text(place_part, time_part);
-  return place_part;
+  if (c2 < kOneThird) {
+    out.resize(start);
+    append_text(out, time_part);
+  } else if (c2 >= kTwoThirds && !g.period_adjective_flag) {
+    append_text(out, " ", time_part);
+  }
 }
 
 }  // namespace quorvex

@@ -17,43 +17,60 @@ float year_from_1950(SharedDraws& g) { return static_cast<float>(std::floor(50 *
 
 }  // namespace
 
-std::string journal_name(SharedDraws& g) {
+void journal_name(SharedDraws& g, std::string& out) {
   const auto discipline = pick_word(g, List::kDisciplines).word;
-  if (g.choose() < 0.3f) return std::string(discipline);
-  return join(pick_word(g, List::kSchoolAdjectives).word, " ", discipline);
+  if (g.choose() < 0.3f) {
+    append_text(out, discipline);
+  } else {
+    append_text(out, pick_word(g, List::kSchoolAdjectives).word, " ", discipline);
+  }
 }
 
-std::string journal_details(SharedDraws& g) {
-  const std::string name = journal_name(g);
+void journal_details(SharedDraws& g, std::string& out) {
+  std::string& name = g.scratch.journal_name;
+  name.clear();
+  journal_name(g, name);
   const float title_draw = g.choose();
-  std::string title;
+  append_text(out, "<i>");
   if (title_draw < 0.3f) {
-    title = name;
+    append_text(out, name);
   } else {
     const auto kind = pick_word(g, List::kJournalKinds).word;
-    const float university_draw = g.choose();
-    title = title_draw >= 0.7f ? join(kind, " of ", name) : join(name, " ", kind);
-    if (university_draw < 0.5f) title = join(pick_word(g, List::kUniversities).word, " ", title);
+    if (g.choose() < 0.5f) append_text(out, pick_word(g, List::kUniversities).word, " ");
+    if (title_draw >= 0.7f) {
+      append_text(out, kind, " of ", name);
+    } else {
+      append_text(out, name, " ", kind);
+    }
   }
+  append_text(out, "</i>, ");
   const float volume = ranged(g, 100);
   const float issue = ranged(g, 12);
   g.year = year_from_1950(g);
-  const std::string pages = page_range(g);
-  return join("<i>", title, "</i>, ", number_text(volume), ", ", number_text(issue), ", ", number_text(g.year),
-              ", ", pages, ".");
+  append_number_text(out, volume);
+  append_text(out, ", ");
+  append_number_text(out, issue);
+  append_text(out, ", ");
+  append_number_text(out, g.year);
+  append_text(out, ", ");
+  page_range(g, out);
+  append_text(out, ".");
 }
 
-std::string page_range(SharedDraws& g) {
+void page_range(SharedDraws& g, std::string& out) {
   const float first_page = ranged(g, 1000);
   const float page_count = ranged(g, 80);
   const float last_page = page_count + first_page;
-  return join(number_text(first_page), "-", number_text(last_page));
+  append_number_text(out, first_page);
+  append_text(out, "-");
+  append_number_text(out, last_page);
 }
 
-std::string publisher_details(SharedDraws& g) {
-  const auto publisher = pick_word(g, List::kPublishers).word;
+void publisher_details(SharedDraws& g, std::string& out) {
+  append_text(out, pick_word(g, List::kPublishers).word, ", ");
   g.year = year_from_1950(g);
-  return join(publisher, ", ", number_text(g.year), ".");
+  append_number_text(out, g.year);
+  append_text(out, ".");
 }
 
 }  // namespace quorvex

@@ -5,13 +5,15 @@
 
 namespace quorvex {
 
+// Each appends its text to `out`.
+
 // A discipline, with a school adjective in front from a choice of 0.3 on.
-std::string journal_name(SharedDraws& g);
+void journal_name(SharedDraws& g, std::string& out);
 // "<i>" journal title "</i>, " volume, issue, year and page range, ending in ".".
-std::string journal_details(SharedDraws& g);
+void journal_details(SharedDraws& g, std::string& out);
 // First page 1..1000, "-", last page (first page plus 1..80).
-std::string page_range(SharedDraws& g);
+void page_range(SharedDraws& g, std::string& out);
 // A publisher entry, ", " and a year 1950..1999, ending in ".".
-std::string publisher_details(SharedDraws& g);
+void publisher_details(SharedDraws& g, std::string& out);
 
 }  // namespace quorvex

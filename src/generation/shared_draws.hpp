@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 #include "runtime/random_source.hpp"
 
 namespace quorvex {
@@ -20,6 +22,14 @@ struct SharedDraws {
   float branch_draw = 0;  // used by the subject and theme builders only
   bool period_adjective_flag = false;
   float year = 0;
+
+  // Texts the composers build before they know where they go. Kept here so
+  // that their space is reused from one entry to the next.
+  struct Scratch {
+    std::string first_subject, second_subject, third_subject;
+    std::string subject_list, category_title, doctrine_title, concept_title;
+    std::string time_part, journal_name;
+  } scratch;
 };
 
 // Fraction thresholds are compared at double precision, never rounded to

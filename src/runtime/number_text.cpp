@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "runtime/error_stop.hpp"
+#include "runtime/text.hpp"
 
 namespace quorvex {
 
@@ -59,6 +60,23 @@ std::string number_text(float value) {
     text += std::to_string(power < 0 ? -power : power);
   }
   return text;
+}
+
+void append_number_text(std::string& text, float value) {
+  const float magnitude = std::fabs(value);
+  if (magnitude >= 1 && magnitude < 1e7f && magnitude == std::floor(magnitude)) {
+    // A whole number of up to seven digits is its digits: the years,
+    // volumes, pages and entry numbers, without the general conversion.
+    char digits[8];
+    int n = 0;
+    for (auto whole = static_cast<unsigned>(magnitude); whole != 0; whole /= 10) {
+      digits[7 - n++] = static_cast<char>('0' + whole % 10);
+    }
+    digits[7 - n] = value < 0 ? '-' : ' ';
+    append_text(text, std::string_view(digits + 7 - n, static_cast<std::size_t>(n) + 1));
+    return;
+  }
+  append_text(text, number_text(value));
 }
 
 namespace {

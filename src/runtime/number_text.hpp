@@ -9,6 +9,8 @@ namespace quorvex {
 // significant digits in plain, fraction or exponent form (" 37", " .5",
 // " 1.677722E+7").
 std::string number_text(float value);
+// Appends the number text of `value` to `text` (error 15 beyond the limit).
+void append_number_text(std::string& text, float value);
 
 // Result of reading a number from a line of input.
 struct ParsedNumber {

@@ -4,10 +4,7 @@
 
 namespace quorvex {
 
-void append_text(std::string& text, std::string_view tail) {
-  if (text.size() + tail.size() > kMaxTextLength) throw RuntimeError(err::kTextTooLong);
-  text.append(tail);
-}
+void text_too_long() { throw RuntimeError(err::kTextTooLong); }
 
 std::string char_text(int code) {
   if (code < 0 || code > 255) throw RuntimeError(err::kIllegalFunction);

@@ -8,15 +8,32 @@ namespace quorvex {
 // Texts are byte strings (code page 437) of at most this many bytes.
 inline constexpr std::size_t kMaxTextLength = 32750;
 
-// Appends `tail` to `text`; a result beyond the limit is error 15 and leaves
-// `text` unchanged.
-void append_text(std::string& text, std::string_view tail);
+// Raises error 15, a text beyond the limit.
+[[noreturn]] void text_too_long();
 
-// The joined text of all parts, checked against the limit as it grows.
+// Appends the parts to `text`; a result beyond the limit is error 15 and
+// leaves `text` unchanged.
+template <typename... Parts>
+void append_text(std::string& text, const Parts&... parts) {
+  const std::string_view views[] = {std::string_view(parts)...};
+  std::size_t total = text.size();
+  for (const auto v : views) total += v.size();
+  if (total > kMaxTextLength) text_too_long();
+  for (const auto v : views) text.append(v);
+}
+
+// Replaces `text` with the joined parts, keeping its space.
+template <typename... Parts>
+void assign_text(std::string& text, const Parts&... parts) {
+  text.clear();
+  append_text(text, parts...);
+}
+
+// The joined text of all parts; beyond the limit it is error 15.
 template <typename... Parts>
 std::string join(const Parts&... parts) {
   std::string text;
-  (append_text(text, std::string_view(parts)), ...);
+  append_text(text, parts...);
   return text;
 }
 

@@ -1,0 +1,35 @@
+// Cost of composing entries from a seeded source, without any output.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "flow/entry_composer.hpp"
+#include "generation/shared_draws.hpp"
+#include "runtime/random_source.hpp"
+
+namespace {
+
+void ComposeEntry(benchmark::State& state) {
+  quorvex::RandomSource source(0x42280000);
+  quorvex::SharedDraws draws(source);
+  std::size_t bytes = 0;
+  std::string entry;  // reused, as the program does
+  for (auto _ : state) {
+    quorvex::compose_entry(draws, entry);
+    bytes += entry.size();
+    benchmark::DoNotOptimize(entry);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(bytes));
+}
+BENCHMARK(ComposeEntry);
+
+void RandomDraw(benchmark::State& state) {
+  quorvex::RandomSource source(42);
+  double sum = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(sum += source.next_draw());
+}
+BENCHMARK(RandomDraw);
+
+}  // namespace
+
+BENCHMARK_MAIN();
