@@ -54,7 +54,7 @@ void Driver::run() {
     compose_entry(draws, entry);
     console_.print_text(entry);
     console_.end_line();
-    console_.flush();
+    console_.checkpoint();
     write_entry_line(channels_, kOutputChannel, static_cast<float>(entry_number), entry);
   }
 

@@ -10,10 +10,11 @@ namespace quorvex {
 // `choice_draw` is behaviour: the title composer's third-subject test reads
 // whatever the subject builders left there.
 struct SharedDraws {
-  explicit SharedDraws(DrawSource& draws) : source(draws) {}
+  explicit SharedDraws(DrawSource& draws) : source(draws), lcg_(dynamic_cast<RandomSource*>(&draws)) {}
 
-  // One draw, exact.
-  double draw() { return source.next_draw(); }
+  // One draw, exact. The real source is called directly: a draw is the
+  // innermost step of every pick.
+  double draw() { return lcg_ ? lcg_->RandomSource::next_draw() : source.next_draw(); }
   // One draw stored into the shared choice variable (rounded to single).
   float choose() { return choice_draw = static_cast<float>(draw()); }
 
@@ -30,6 +31,9 @@ struct SharedDraws {
     std::string subject_list, category_title, doctrine_title, concept_title;
     std::string time_part, journal_name;
   } scratch;
+
+ private:
+  RandomSource* lcg_;
 };
 
 // Fraction thresholds are compared at double precision, never rounded to

@@ -1,5 +1,8 @@
 #include "platform/cp437.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace quorvex {
 
 namespace {
@@ -43,5 +46,33 @@ constexpr std::string_view kGlyphs[256] = {
 }  // namespace
 
 std::string_view cp437_glyph(unsigned char byte) { return kGlyphs[byte]; }
+
+namespace {
+
+// True when none of the eight bytes is below 0x20 or from 0x7F up.
+bool all_plain(const char* bytes) {
+  std::uint64_t w;
+  std::memcpy(&w, bytes, sizeof w);
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  constexpr std::uint64_t kHighs = 0x8080808080808080u;
+  const std::uint64_t below_space = (w - 0x20 * kOnes) & ~w & kHighs;
+  const std::uint64_t from_delete = ((w + kOnes) | w) & kHighs;
+  return (below_space | from_delete) == 0;
+}
+
+}  // namespace
+
+void append_glyphs(std::string& out, std::string_view bytes) {
+  while (!bytes.empty()) {
+    // Printable ASCII is its own glyph: copy such runs whole.
+    std::size_t plain = 0;
+    while (plain + 8 <= bytes.size() && all_plain(bytes.data() + plain)) plain += 8;
+    while (plain < bytes.size() && bytes[plain] >= 0x20 && bytes[plain] < 0x7F) ++plain;
+    out.append(bytes.substr(0, plain));
+    if (plain == bytes.size()) return;
+    out.append(kGlyphs[static_cast<unsigned char>(bytes[plain])]);
+    bytes.remove_prefix(plain + 1);
+  }
+}
 
 }  // namespace quorvex

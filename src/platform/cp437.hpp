@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace quorvex {
@@ -6,5 +7,8 @@ namespace quorvex {
 // The UTF-8 text of the glyph a code page 437 byte shows on the screen.
 // Control bytes have glyphs too (0x01 is a smiling face); 0x00 shows blank.
 std::string_view cp437_glyph(unsigned char byte);
+
+// Appends the glyphs of all the bytes.
+void append_glyphs(std::string& out, std::string_view bytes);
 
 }  // namespace quorvex

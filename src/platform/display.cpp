@@ -52,12 +52,12 @@ void VtDisplay::cleared() {
   column_ = 1;
 }
 
-void VtDisplay::placed(int row, int column, unsigned char byte) {
+void VtDisplay::placed(int row, int column, std::string_view bytes) {
   move_to(row, column);
-  out_ += cp437_glyph(byte);
-  // With autowrap off the cursor stays on column 80 after it is written.
-  if (column < Screen::kColumns) ++column_;
-  else column_ = 0;
+  append_glyphs(out_, bytes);
+  // With autowrap off the cursor stays on column 80 once it is written.
+  column_ = column + static_cast<int>(bytes.size());
+  if (column_ > Screen::kColumns) column_ = 0;
 }
 
 void VtDisplay::scrolled() {
@@ -69,10 +69,8 @@ void VtDisplay::scrolled() {
 void VtDisplay::repaint() {
   cleared();
   for (int row = 1; row <= Screen::kRows; ++row) {
-    const std::string_view cells = screen_.row_text(row);
-    std::size_t used = cells.find_last_not_of(' ');
-    if (used == std::string_view::npos) continue;
-    for (std::size_t i = 0; i <= used; ++i) placed(row, static_cast<int>(i) + 1, static_cast<unsigned char>(cells[i]));
+    const std::string_view cells = screen_.row_content(row);
+    if (!cells.empty()) placed(row, 1, cells);
   }
 }
 
@@ -86,10 +84,9 @@ void VtDisplay::flush() {
 }
 
 void TranscriptDisplay::emit_row(int row) {
-  const std::string_view cells = screen_.row_text(row);
-  std::size_t end = cells.size();
-  while (end > 0 && (cells[end - 1] == ' ' || cells[end - 1] == '\0')) --end;
-  for (std::size_t i = 0; i < end; ++i) out_ += cp437_glyph(static_cast<unsigned char>(cells[i]));
+  std::string_view cells = screen_.row_content(row);
+  while (!cells.empty() && cells.back() == '\0') cells.remove_suffix(1);  // byte 0 shows blank too
+  append_glyphs(out_, cells);
   out_ += '\n';
 }
 
@@ -106,10 +103,14 @@ void TranscriptDisplay::flush() {
   out_.clear();
 }
 
+void TranscriptDisplay::checkpoint() {
+  if (out_.size() >= 4096) flush();
+}
+
 void TranscriptDisplay::finish() {
   const int row = screen_.row();
-  const std::string_view cells = screen_.row_text(row);
-  if (scrolls_ + row > emitted_through_ && cells.find_first_not_of(std::string_view(" \0", 2)) != std::string_view::npos) {
+  const std::string_view cells = screen_.row_content(row);
+  if (scrolls_ + row > emitted_through_ && cells.find_first_not_of('\0') != std::string_view::npos) {
     emit_row(row);
     emitted_through_ = scrolls_ + row;
   }

@@ -17,7 +17,7 @@ class VtDisplay final : public ScreenListener {
   VtDisplay(const Screen& screen, int fd) : screen_(screen), fd_(fd) {}
 
   void cleared() override;
-  void placed(int row, int column, unsigned char byte) override;
+  void placed(int row, int column, std::string_view bytes) override;
   void scrolled() override;
   void flush() override;
 
@@ -49,7 +49,9 @@ class VtDisplay final : public ScreenListener {
 
 // Shows the screen as plain UTF-8 text for a pipe or a file: each row once,
 // ended by LF, when the cursor leaves it downwards, and the cursor's own
-// row at the end. Trailing blanks are left out.
+// row at the end. Trailing blanks are left out. Like any program writing
+// to a pipe it collects output and writes it in blocks, but always before
+// a key is awaited and at the end.
 class TranscriptDisplay final : public ScreenListener {
  public:
   TranscriptDisplay(const Screen& screen, int fd) : screen_(screen), fd_(fd) {}
@@ -58,6 +60,8 @@ class TranscriptDisplay final : public ScreenListener {
   void scrolled() override { ++scrolls_; }
   void row_left(int row) override;
   void flush() override;
+  // Collects up to a pipe's buffer before writing.
+  void checkpoint() override;
   // Adds the cursor's row, unless empty or already written, and flushes.
   void finish();
 

@@ -17,6 +17,10 @@ void Console::flush() {
   if (auto* listener = screen_.listener()) listener->flush();
 }
 
+void Console::checkpoint() {
+  if (auto* listener = screen_.listener()) listener->checkpoint();
+}
+
 std::string Console::read_line() {
   std::string line;
   bool any_key = false;

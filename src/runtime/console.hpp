@@ -41,6 +41,8 @@ class Console {
   void end_line() { screen_.end_line(); }
   // Makes everything printed so far visible.
   void flush();
+  // After a complete piece of output: visible now on a terminal, soon in a pipe.
+  void checkpoint();
 
   // The line editor: reads keys until Enter, echoing at the cursor.
   // End of input after some keys ends the line; with no key at all it is

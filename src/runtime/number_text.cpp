@@ -11,7 +11,10 @@
 
 namespace quorvex {
 
-std::string number_text(float value) {
+namespace {
+
+// Any value, through its 18-digit decimal expansion.
+std::string general_number_text(float value) {
   std::string text(1, value < 0 ? '-' : ' ');
   const double magnitude = std::fabs(static_cast<double>(value));
   if (magnitude == 0) return text + "0";
@@ -62,9 +65,17 @@ std::string number_text(float value) {
   return text;
 }
 
+}  // namespace
+
+std::string number_text(float value) {
+  std::string text;
+  append_number_text(text, value);
+  return text;
+}
+
 void append_number_text(std::string& text, float value) {
   const float magnitude = std::fabs(value);
-  if (magnitude >= 1 && magnitude < 1e7f && magnitude == std::floor(magnitude)) {
+  if (magnitude >= 1 && magnitude < 1e7f && magnitude == static_cast<float>(static_cast<unsigned>(magnitude))) {
     // A whole number of up to seven digits is its digits: the years,
     // volumes, pages and entry numbers, without the general conversion.
     char digits[8];
@@ -76,7 +87,7 @@ void append_number_text(std::string& text, float value) {
     append_text(text, std::string_view(digits + 7 - n, static_cast<std::size_t>(n) + 1));
     return;
   }
-  append_text(text, number_text(value));
+  append_text(text, general_number_text(value));
 }
 
 namespace {

@@ -8,22 +8,27 @@ Screen::Screen() {
   for (auto& r : cells_) r.fill(' ');
 }
 
+std::string_view Screen::row_content(int row) const {
+  const auto& r = cells_[slot(row)];
+  int end = extent_[slot(row)];
+  while (end > 0 && r[end - 1] == ' ') --end;
+  return {reinterpret_cast<const char*>(r.data()), static_cast<std::size_t>(end)};
+}
+
 void Screen::clear() {
   for (auto& r : cells_) r.fill(' ');
+  extent_.fill(0);
+  top_ = 0;
   row_ = 1;
   column_ = 1;
   wrap_pending_ = false;
   if (listener_) listener_->cleared();
 }
 
-void Screen::set_cell(int row, int column, unsigned char byte) {
-  cells_[row - 1][column - 1] = byte;
-  if (listener_) listener_->placed(row, column, byte);
-}
-
 void Screen::scroll() {
-  std::copy(cells_.begin() + 1, cells_.begin() + kWindowRows, cells_.begin());
-  cells_[kWindowRows - 1].fill(' ');
+  top_ = (top_ + 1) % kWindowRows;
+  cells_[slot(kWindowRows)].fill(' ');
+  extent_[slot(kWindowRows)] = 0;
   if (listener_) listener_->scrolled();
 }
 
@@ -38,18 +43,26 @@ void Screen::next_row() {
 }
 
 void Screen::place(std::string_view bytes) {
-  for (const char c : bytes) {
+  while (!bytes.empty()) {
     if (wrap_pending_) {
       wrap_pending_ = false;
       next_row();
     }
-    set_cell(row_, column_, static_cast<unsigned char>(c));
-    if (column_ < kColumns) {
-      ++column_;
+    // As much as fits on the rest of the row, at once.
+    const std::size_t room = static_cast<std::size_t>(kColumns - column_ + 1);
+    const std::string_view run = bytes.substr(0, room);
+    const std::size_t r = slot(row_);
+    std::copy(run.begin(), run.end(), cells_[r].begin() + (column_ - 1));
+    extent_[r] = std::max(extent_[r], column_ - 1 + static_cast<int>(run.size()));
+    if (listener_) listener_->placed(row_, column_, run);
+    bytes.remove_prefix(run.size());
+    if (run.size() < room) {
+      column_ += static_cast<int>(run.size());
     } else if (row_ < kWindowRows) {
-      next_row();
+      next_row();  // a byte in column 80 wraps at once
     } else {
-      wrap_pending_ = true;
+      column_ = kColumns;
+      wrap_pending_ = true;  // on row 24 only when something more is shown
     }
   }
 }
@@ -71,7 +84,8 @@ void Screen::erase_back() {
     --row_;
     column_ = kColumns;
   }
-  set_cell(row_, column_, ' ');
+  cells_[slot(row_)][column_ - 1] = ' ';
+  if (listener_) listener_->placed(row_, column_, " ");
 }
 
 }  // namespace quorvex

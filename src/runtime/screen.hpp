@@ -10,14 +10,18 @@ class ScreenListener {
  public:
   virtual ~ScreenListener() = default;
   virtual void cleared() {}
-  virtual void placed(int /*row*/, int /*column*/, unsigned char /*byte*/) {}
+  // Bytes placed on one row from this column on.
+  virtual void placed(int /*row*/, int /*column*/, std::string_view /*bytes*/) {}
   // Rows 2 to 24 moved up one, row 24 is blank; row 25 is untouched.
   virtual void scrolled() {}
   // The cursor is about to move down off this row (before a scroll, if any).
   virtual void row_left(int /*row*/) {}
-  // Everything shown so far must now be visible (a key is awaited, an
-  // entry is complete, the program ends).
+  // Everything shown so far must now be visible (a key is awaited, the
+  // program ends).
   virtual void flush() {}
+  // A natural break (an entry is complete): a terminal shows it now, a pipe
+  // may collect more first.
+  virtual void checkpoint() { flush(); }
 };
 
 // The 80x25 text screen: a grid of code page 437 bytes and a cursor.
@@ -51,18 +55,27 @@ class Screen {
   // The column a following text starts in: a deferred wrap counts as done.
   int effective_column() const { return wrap_pending_ ? 1 : column_; }
 
-  unsigned char at(int row, int column) const { return cells_[row - 1][column - 1]; }
+  unsigned char at(int row, int column) const { return cells_[slot(row)][column - 1]; }
   std::string_view row_text(int row) const {
-    const auto& r = cells_[row - 1];
+    const auto& r = cells_[slot(row)];
     return {reinterpret_cast<const char*>(r.data()), r.size()};
   }
+  // The row up to its last non-blank byte.
+  std::string_view row_content(int row) const;
 
  private:
+  // The window's rows are a ring, so a scroll moves no bytes.
+  std::size_t slot(int row) const {
+    return row > kWindowRows ? kWindowRows : (top_ + static_cast<std::size_t>(row) - 1) % kWindowRows;
+  }
   void scroll();
   void next_row();  // row + 1, or a scroll on row 24
-  void set_cell(int row, int column, unsigned char byte);
 
   std::array<std::array<unsigned char, kColumns>, kRows> cells_{};
+  // How many columns of each row have been written since it was last
+  // blank; everything beyond is blank.
+  std::array<int, kRows> extent_{};
+  std::size_t top_ = 0;  // the slot of row 1
   int row_ = 1;
   int column_ = 1;
   bool wrap_pending_ = false;

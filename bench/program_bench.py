@@ -1,0 +1,121 @@
+#!/usr/bin/env python3
+"""Runs the whole program without a terminal (answers on standard input, the
+screen to /dev/null, the file on the local disk) beside a floor that makes
+the same write calls with the same bytes, prepared in advance; then measures
+the terminal output per entry on a pseudo-terminal.
+
+  bench/program_bench.py BUILD_DIR [COUNTS...]     (default counts: 10000 1000000)
+"""
+import os
+import pty
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+
+def run_program(program, answers, stdout, peak_rss):
+    """Wall time and peak resident memory (KiB) of one run."""
+    start = time.perf_counter()
+    proc = subprocess.Popen([peak_rss, program], stdin=subprocess.PIPE, stdout=stdout, stderr=subprocess.PIPE)
+    _, err = proc.communicate(answers.encode())
+    elapsed = time.perf_counter() - start
+    if proc.returncode != 0:
+        sys.exit(f"{program} failed with status {proc.returncode}")
+    return elapsed, int(err.split()[-1])
+
+
+def file_bench(program, floor, peak_rss, directory, count, repeats=3):
+    base = os.path.join(directory, "bench")
+    best_program = best_floor = None
+    rss = 0
+    with open(os.devnull, "w") as devnull:
+        for _ in range(repeats):
+            seconds, peak = run_program(program, f"{count}\n{base}\n42\n", devnull, peak_rss)
+            best_program = seconds if best_program is None else min(best_program, seconds)
+            rss = max(rss, peak)
+            out = subprocess.run([floor, base + ".htm", base + "-floor.htm"], check=True,
+                                 capture_output=True, text=True).stdout.split()
+            assert int(out[0]) == count, out
+            best_floor = float(out[1]) if best_floor is None else min(best_floor, float(out[1]))
+    with open(base + ".htm", "rb") as a, open(base + "-floor.htm", "rb") as b:
+        assert a.read() == b.read(), "the floor wrote other bytes"
+    return best_program / count, best_floor / count, rss
+
+
+def terminal_bench(program, directory, count):
+    """Bytes and write calls to a pseudo-terminal per entry."""
+    master, slave = os.openpty()
+    base = os.path.join(directory, "tty")
+    trace = os.path.join(directory, "writes.log")
+    command = [program]
+    if shutil.which("strace"):
+        command = ["strace", "-f", "-e", "trace=write", "-e", "signal=none", "-o", trace] + command
+    received = bytearray()
+
+    def reader():
+        while True:
+            try:
+                chunk = os.read(master, 65536)
+            except OSError:
+                return
+            if not chunk:
+                return
+            received.extend(chunk)
+
+    thread = threading.Thread(target=reader, daemon=True)
+    thread.start()
+
+    def measure(n):
+        received.clear()
+        proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=slave)
+        proc.stdin.write(f"{n}\n{base}\n42\n".encode())
+        proc.stdin.close()
+        proc.wait()
+        time.sleep(0.3)  # let the reader drain the terminal
+        writes = None
+        if os.path.exists(trace):
+            with open(trace) as f:
+                writes = sum(1 for line in f if re.search(r"\bwrite\(1,", line))
+        return len(received), writes
+
+    bytes_small, writes_small = measure(10)
+    bytes_large, writes_large = measure(10 + count)
+    os.close(slave)
+    per_entry_bytes = (bytes_large - bytes_small) / count
+    with open(base + ".htm", "rb") as f:
+        lines = f.read().split(b"\r\n")[11:-1]
+    text_bytes = sum(len(l.split(b". ", 1)[1]) - 5 for l in lines) / count
+    per_entry_writes = None if writes_large is None else (writes_large - writes_small) / count
+    return per_entry_bytes, text_bytes, per_entry_writes
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else "build-bench"
+    counts = [int(c) for c in sys.argv[2:]] or [10000, 1000000]
+    program = os.path.join(build, "quorvex")
+    floor = os.path.join(build, "bench", "quorvex_write_floor")
+    peak_rss = os.path.join(build, "bench", "quorvex_peak_rss")
+    directory = tempfile.mkdtemp(prefix="quorvex-bench-", dir=os.environ.get("BENCH_DIR", os.getcwd()))
+    try:
+        results = {}
+        print(f"{'entries':>10} {'program us/entry':>17} {'floor us/entry':>15} {'ratio':>6} {'peak RSS KiB':>13}")
+        for count in counts:
+            p, f, rss = file_bench(program, floor, peak_rss, directory, count)
+            results[count] = rss
+            print(f"{count:>10} {p * 1e6:>17.3f} {f * 1e6:>15.3f} {p / f:>6.3f} {rss:>13}")
+        if len(counts) > 1:
+            print(f"peak RSS growth from {counts[0]} to {counts[-1]} entries: "
+                  f"{results[counts[-1]] - results[counts[0]]} KiB")
+        b, t, w = terminal_bench(program, directory, 1000)
+        print(f"terminal: {b:.1f} bytes per entry for {t:.1f} bytes of entry text; "
+              f"{'n/a (no strace)' if w is None else f'{w:.2f}'} write calls per entry")
+    finally:
+        shutil.rmtree(directory, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
