@@ -1,8 +1,11 @@
 #pragma once
 // Runs the built program as a child process with answers on its standard
 // input and its standard output captured.
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <string>
 
@@ -13,7 +16,11 @@ struct Run {
   std::string out;
 };
 
-inline Run run_program(const std::string& input, const std::string& directory) {
+struct Limits {
+  long file_size = -1;  // bytes a file may grow to, -1 for no limit
+};
+
+inline Run run_program(const std::string& input, const std::string& directory, Limits limits = {}) {
   int in[2], out[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0) return {};
   const pid_t child = ::fork();
@@ -25,6 +32,11 @@ inline Run run_program(const std::string& input, const std::string& directory) {
     ::close(out[0]);
     ::close(out[1]);
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
+    if (limits.file_size >= 0) {
+      std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails instead
+      const rlimit limit{static_cast<rlim_t>(limits.file_size), static_cast<rlim_t>(limits.file_size)};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
     ::execl(QUORVEX_BINARY, "quorvex", static_cast<char*>(nullptr));
     ::_exit(127);
   }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <cmath>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "generation/vocabulary.hpp"
 #include "program_runner.hpp"
+#include "quorvex/generator.hpp"
 
 namespace quorvex {
 namespace {
@@ -37,9 +39,9 @@ struct ProgramTest : ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  std::vector<std::string> lines(const std::string& name) const {
+  std::vector<std::string> lines(const std::string& name) const { return lines_of(file(name)); }
+  static std::vector<std::string> lines_of(const std::string& content) {
     std::vector<std::string> result;
-    const std::string content = file(name);
     for (std::size_t at = 0; at < content.size();) {
       const std::size_t end = content.find("\r\n", at);
       if (end == std::string::npos) {
@@ -227,6 +229,102 @@ TEST_F(ProgramTest, SeedVectorsThroughTheWholeProgram) {
   EXPECT_EQ(chapter.substr(0, 5), " 1. \"");
   EXPECT_NE(chapter.find(": " + doctrine + " "), std::string::npos) << chapter;
   EXPECT_NE(chapter.find("\" in <i>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quorvex
+
+namespace quorvex {
+namespace {
+
+TEST_F(ProgramTest, FullDiskStopsWithTheErrorLineAndKeepsWholeLines) {
+  const auto r = testing::run_program("50\nfull\n42\n", dir.string(), {.file_size = 1000});
+  EXPECT_EQ(r.status, 61);
+  EXPECT_TRUE(r.out.ends_with("\n\nError 61 at pgm-ctr: 12\n")) << r.out.substr(r.out.size() - 40);
+  const std::string content = file("full.htm");
+  EXPECT_EQ(content.size(), 1000u);  // the last write stored only part of its bytes
+  const std::size_t last_end = content.rfind("\r\n");
+  const auto whole = lines_of(content.substr(0, last_end + 2));
+  ASSERT_GE(whole.size(), 3u);
+  for (std::size_t k = 1; k < whole.size(); ++k) {
+    EXPECT_EQ(whole[k].substr(0, std::to_string(k).size() + 3), " " + std::to_string(k) + ". ");
+    EXPECT_EQ(whole[k].substr(whole[k].size() - 5), " <br>");
+  }
+}
+
+TEST_F(ProgramTest, ConsoleDeviceFollowsTheScreen) {
+  const auto r = run("1\ncons:\n42\n");
+  EXPECT_EQ(r.status, 0);
+  // What the screen showed before each line written to the device comes
+  // before it on standard output.
+  const std::size_t prompt = r.out.find("Random Number Seed?");
+  const std::size_t heading = r.out.find("<div align=\"center\"><b>REFERENCES</b><br></div>\r\n");
+  const std::size_t shown = r.out.find("\n\"The ");  // the entry's first screen row
+  const std::size_t line = r.out.find(" 1. \"The ");
+  ASSERT_NE(prompt, std::string::npos);
+  ASSERT_NE(heading, std::string::npos);
+  ASSERT_NE(shown, std::string::npos);
+  ASSERT_NE(line, std::string::npos);
+  EXPECT_LT(prompt, heading);
+  EXPECT_LT(shown, line);
+}
+
+TEST_F(ProgramTest, SigtermEndsTheProgramWith143) {
+  int in[2], out[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(in[0], STDIN_FILENO);
+    ::dup2(out[1], STDOUT_FILENO);
+    for (const int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
+    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    ::execl(QUORVEX_BINARY, "quorvex", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  const std::string answers = "3\nterm\n";  // the seed never comes: the program waits
+  ASSERT_EQ(::write(in[1], answers.data(), answers.size()), ssize_t(answers.size()));
+  std::string seen;
+  char buffer[4096];
+  // The prompt's row is written out when the answer is awaited.
+  while (seen.find("Random Number Seed?") == std::string::npos) {
+    pollfd ready{out[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "no seed prompt; seen: " << seen;
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    ASSERT_GT(n, 0);
+    seen.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::kill(child, SIGTERM);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ::close(in[1]);
+  ::close(out[0]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 143);
+  EXPECT_TRUE(fs::exists(dir / "term.htm"));
+}
+
+// An entry whose length is a multiple of 80 fills its last row exactly, so
+// the line end after it leaves an empty row and the next entry's line end a
+// second one.
+TEST_F(ProgramTest, EntryFillingItsLastRowLeavesTwoEmptyRows) {
+  int seed = 0;
+  for (int s = 1; s < 100000 && seed == 0; ++s) {
+    if (ReferenceGenerator(static_cast<float>(s)).next_entry().size() % 80 == 0) seed = s;
+  }
+  ASSERT_NE(seed, 0);
+  const auto r = run("2\nfull-row\n" + std::to_string(seed) + "\n");
+  ASSERT_EQ(r.status, 0);
+  const std::string first = ReferenceGenerator(static_cast<float>(seed)).next_entry();
+  const std::size_t at = r.out.find("Random Number Seed? " + std::to_string(seed) + "\n");
+  ASSERT_NE(at, std::string::npos);
+  std::string rows;
+  for (std::size_t i = 0; i < first.size(); i += 80) rows += first.substr(i, 80) + "\n";
+  const std::size_t entry_at = at + 21 + std::to_string(seed).size();
+  EXPECT_EQ(r.out.substr(entry_at, rows.size() + 2), rows + "\n\n");
+  EXPECT_NE(r.out[entry_at + rows.size() + 2], '\n');  // the second entry follows
 }
 
 }  // namespace

@@ -215,3 +215,44 @@ TEST(TranscriptDisplay, EachRowOnceAsTheCursorLeavesIt) {
 
 }  // namespace
 }  // namespace quorvex
+
+namespace quorvex {
+namespace {
+
+TEST(TranscriptDisplay, APromptIsWrittenWhenItsAnswerIsAwaited) {
+  Pipe pipe;
+  Screen screen;
+  TranscriptDisplay display(screen, pipe.write_end);
+  screen.set_listener(&display);
+  testing::ScriptedKeys keys;
+  keys.type("42\n");
+  Console console(screen, keys);
+  screen.clear();
+  screen.place("Seed? ");
+  display.awaiting_answer();  // what a reader of the pipe sees while the program waits
+  pipe.close_writer();
+  // Nothing else may be written to a closed pipe: read what is there.
+  EXPECT_EQ(drain(pipe.read_end), "Seed?");
+}
+
+TEST(TranscriptDisplay, ThePromptRowIsCompletedWhenLeft) {
+  Pipe pipe;
+  Screen screen;
+  TranscriptDisplay display(screen, pipe.write_end);
+  screen.set_listener(&display);
+  testing::ScriptedKeys keys;
+  keys.type("ab\x08" "c\n");
+  Console console(screen, keys);
+  screen.clear();
+  screen.place("Seed? ");
+  EXPECT_EQ(console.read_line(), "ac");
+  console.end_line();
+  screen.place("Again? ");
+  display.awaiting_answer();
+  display.finish();
+  pipe.close_writer();
+  EXPECT_EQ(drain(pipe.read_end), "Seed? ac\nAgain?\n");
+}
+
+}  // namespace
+}  // namespace quorvex

@@ -83,11 +83,33 @@ void VtDisplay::flush() {
   out_.clear();
 }
 
-void TranscriptDisplay::emit_row(int row) {
-  std::string_view cells = screen_.row_content(row);
+namespace {
+std::string_view shown(std::string_view cells) {
   while (!cells.empty() && cells.back() == '\0') cells.remove_suffix(1);  // byte 0 shows blank too
+  return cells;
+}
+}  // namespace
+
+void TranscriptDisplay::emit_row(int row) {
+  std::string_view cells = shown(screen_.row_content(row));
+  if (scrolls_ + row == partial_line_) {
+    cells.remove_prefix(std::min(partial_length_, cells.size()));
+    partial_line_ = 0;
+  }
   append_glyphs(out_, cells);
   out_ += '\n';
+}
+
+void TranscriptDisplay::awaiting_answer() {
+  const int row = screen_.row();
+  const long long line = scrolls_ + row;
+  if (line > emitted_through_ && line != partial_line_) {
+    const std::string_view cells = shown(screen_.row_content(row));
+    append_glyphs(out_, cells);
+    partial_line_ = line;
+    partial_length_ = cells.size();
+  }
+  flush();
 }
 
 void TranscriptDisplay::row_left(int row) {
@@ -109,8 +131,8 @@ void TranscriptDisplay::checkpoint() {
 
 void TranscriptDisplay::finish() {
   const int row = screen_.row();
-  const std::string_view cells = screen_.row_content(row);
-  if (scrolls_ + row > emitted_through_ && cells.find_first_not_of('\0') != std::string_view::npos) {
+  const std::string_view cells = shown(screen_.row_content(row));
+  if (scrolls_ + row > emitted_through_ && (!cells.empty() || scrolls_ + row == partial_line_)) {
     emit_row(row);
     emitted_through_ = scrolls_ + row;
   }

@@ -49,9 +49,10 @@ class VtDisplay final : public ScreenListener {
 
 // Shows the screen as plain UTF-8 text for a pipe or a file: each row once,
 // ended by LF, when the cursor leaves it downwards, and the cursor's own
-// row at the end. Trailing blanks are left out. Like any program writing
-// to a pipe it collects output and writes it in blocks, but always before
-// a key is awaited and at the end.
+// row at the end. Trailing blanks are left out. A prompt's row is written
+// as far as it goes when its answer is awaited, the rest of the row when it
+// is left. Like any program writing to a pipe it collects output and
+// writes it in blocks, but always before a key is awaited and at the end.
 class TranscriptDisplay final : public ScreenListener {
  public:
   TranscriptDisplay(const Screen& screen, int fd) : screen_(screen), fd_(fd) {}
@@ -62,6 +63,7 @@ class TranscriptDisplay final : public ScreenListener {
   void flush() override;
   // Collects up to a pipe's buffer before writing.
   void checkpoint() override;
+  void awaiting_answer() override;
   // Adds the cursor's row, unless empty or already written, and flushes.
   void finish();
 
@@ -73,6 +75,8 @@ class TranscriptDisplay final : public ScreenListener {
   std::string out_;
   long long scrolls_ = 0;
   long long emitted_through_ = 0;  // rows counted from the first since start
+  long long partial_line_ = 0;     // a row written in part (a prompt), and how far
+  std::size_t partial_length_ = 0;
 };
 
 }  // namespace quorvex

@@ -109,8 +109,14 @@ void Channels::write_text(int channel, std::string_view text) {
   switch (it->second.kind) {
     case Kind::kNull: return;
     case Kind::kScreen: screen_device_->print_text(text); return;
+    case Kind::kConsoleOut: show_screen_first(); [[fallthrough]];
     default: write_bytes(it->second, text); return;
   }
+}
+
+void Channels::show_screen_first() {
+  // Standard output also carries the screen: what it shows comes first.
+  if (screen_device_) screen_device_->flush();
 }
 
 void Channels::write_line_end(int channel) {
@@ -119,6 +125,7 @@ void Channels::write_line_end(int channel) {
   switch (it->second.kind) {
     case Kind::kNull: return;
     case Kind::kScreen: screen_device_->end_line(); return;
+    case Kind::kConsoleOut: show_screen_first(); [[fallthrough]];
     default: write_bytes(it->second, "\r\n"); return;
   }
 }

@@ -49,6 +49,7 @@ class Channels {
     int fd;
   };
   void write_bytes(const Open& open, std::string_view bytes);
+  void show_screen_first();
 
   std::map<int, Open> open_;
   Console* screen_device_;

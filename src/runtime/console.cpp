@@ -25,7 +25,10 @@ std::string Console::read_line() {
   std::string line;
   bool any_key = false;
   for (;;) {
-    flush();
+    if (auto* listener = screen_.listener()) {
+      if (any_key) listener->flush();
+      else listener->awaiting_answer();
+    }
     const int k = keys_.next_key();
     if (k == key::kEndOfInput) {
       if (!any_key) throw RuntimeError(err::kInputPastEnd);

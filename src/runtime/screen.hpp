@@ -22,6 +22,8 @@ class ScreenListener {
   // A natural break (an entry is complete): a terminal shows it now, a pipe
   // may collect more first.
   virtual void checkpoint() { flush(); }
+  // A prompt stands on the cursor's row and its answer is awaited.
+  virtual void awaiting_answer() { flush(); }
 };
 
 // The 80x25 text screen: a grid of code page 437 bytes and a cursor.
