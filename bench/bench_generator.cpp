@@ -26,7 +26,7 @@ BENCHMARK(ComposeEntry);
 void RandomDraw(benchmark::State& state) {
   quorvex::RandomSource source(42);
   double sum = 0;
-  for (auto _ : state) benchmark::DoNotOptimize(sum += source.next_draw());
+  for (auto _ : state) benchmark::DoNotOptimize(sum += source.random_draw());
 }
 BENCHMARK(RandomDraw);
 

@@ -20,7 +20,7 @@ int main() {
   int status = 0;
   try {
     driver.run();
-    channels.close_all();
+    status = end_program(console, channels);
   } catch (const RuntimeError& e) {
     status = error_stop(console, channels, e.number(), e.location() != 0 ? e.location() : driver.location());
   } catch (const std::bad_alloc&) {

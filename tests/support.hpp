@@ -17,7 +17,7 @@ class ScriptedDraws final : public DrawSource {
   ScriptedDraws(std::initializer_list<double> values) : values_(values) {}
   explicit ScriptedDraws(std::vector<double> values) : values_(std::move(values)) {}
 
-  double next_draw() override {
+  double random_draw() override {
     if (used_ >= values_.size()) {
       ADD_FAILURE() << "more draws taken than scripted (" << values_.size() << ")";
       ++used_;
@@ -37,9 +37,9 @@ class ScriptedDraws final : public DrawSource {
 class CountingDraws final : public DrawSource {
  public:
   explicit CountingDraws(std::uint32_t state) : source_(state) {}
-  double next_draw() override {
+  double random_draw() override {
     ++count_;
-    return source_.next_draw();
+    return source_.random_draw();
   }
   std::size_t count() const { return count_; }
   void reset_count() { count_ = 0; }

@@ -152,7 +152,7 @@ TEST(Generator, SharesComeOutAsDesigned) {
   const int n = 200000;
   int kinds[3] = {};
   for (int i = 0; i < n; ++i) {
-    const float kind_draw = static_cast<float>(RandomSource(source).next_draw());
+    const float kind_draw = static_cast<float>(RandomSource(source).random_draw());
     kinds[static_cast<int>(entry_kind(kind_draw))]++;
     compose_entry(g);
   }
@@ -209,7 +209,7 @@ TEST(Generator, SameSeedSameEntries) {
     ASSERT_EQ(x, b.next_entry()) << "entry " << i + 1;
     differing += x != c.next_entry();
   }
-  EXPECT_EQ(a.state(), b.state());
+  EXPECT_EQ(a.generator_state(), b.generator_state());
   EXPECT_GT(differing, 1900);
 }
 

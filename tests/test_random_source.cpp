@@ -43,31 +43,31 @@ TEST(RandomSource, SeedVectors) {
     RandomSource source(state);
     for (std::size_t i = 0; i < v.states.size(); ++i) {
       const std::uint32_t output = source.advance();
-      EXPECT_EQ(source.state(), v.states[i]) << "draw " << i + 1;
+      EXPECT_EQ(source.generator_state(), v.states[i]) << "draw " << i + 1;
       if (i < v.outputs.size()) {
         EXPECT_EQ(output, v.outputs[i]) << "draw " << i + 1;
       }
     }
     if (v.first_draw >= 0) {
-      EXPECT_EQ(RandomSource(state).next_draw(), v.first_draw);
+      EXPECT_EQ(RandomSource(state).random_draw(), v.first_draw);
     }
   }
 }
 
 TEST(RandomSource, DrawsAreExactAndFollowTheDocumentedValues) {
   RandomSource zero(0);
-  EXPECT_EQ(zero.next_draw(), 0.0);
-  EXPECT_EQ(zero.next_draw(), 67387907 * 0x1p-31);
-  EXPECT_NEAR(zero.next_draw(), 0.8610484669, 1e-10);
-  EXPECT_NEAR(zero.next_draw(), 0.2025809651, 1e-10);
+  EXPECT_EQ(zero.random_draw(), 0.0);
+  EXPECT_EQ(zero.random_draw(), 67387907 * 0x1p-31);
+  EXPECT_NEAR(zero.random_draw(), 0.8610484669, 1e-10);
+  EXPECT_NEAR(zero.random_draw(), 0.2025809651, 1e-10);
 
   RandomSource forty_two(0x42280000);
-  forty_two.next_draw();
-  EXPECT_NEAR(forty_two.next_draw(), 0.7419512285, 1e-10);
+  forty_two.random_draw();
+  EXPECT_NEAR(forty_two.random_draw(), 0.7419512285, 1e-10);
 }
 
 TEST(RandomSource, StartStateAndTheDrawThatRoundsToOne) {
-  EXPECT_EQ(RandomSource().state(), 0xFFFFFFFFu);
+  EXPECT_EQ(RandomSource().generator_state(), 0xFFFFFFFFu);
   // The state reached decides: from 0xFFFFFF80 on the stored draw is 1.0,
   // while the exact draw stays below 1. A state whose successor is s is
   // (s - 1) times the multiplier's inverse.
@@ -75,8 +75,8 @@ TEST(RandomSource, StartStateAndTheDrawThatRoundsToOne) {
     std::uint32_t inverse = 1;  // Newton's iteration for the inverse mod 2^32
     for (int i = 0; i < 5; ++i) inverse *= 2 - RandomSource::kMultiplier * inverse;
     RandomSource source((reached - 1u) * inverse);
-    const double u = source.next_draw();
-    EXPECT_EQ(source.state(), reached);
+    const double u = source.random_draw();
+    EXPECT_EQ(source.generator_state(), reached);
     EXPECT_LT(u, 1.0);
     EXPECT_EQ(static_cast<float>(u) == 1.0f, reached >= 0xFFFFFF80u) << std::hex << reached;
   }

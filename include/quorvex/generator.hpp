@@ -18,7 +18,7 @@ class ReferenceGenerator {
   // The text of the next entry (code page 437 bytes, HTML markup inside).
   std::string next_entry();
   // The random source's state after the draws made so far.
-  std::uint32_t state() const;
+  std::uint32_t generator_state() const;
 
  private:
   struct Impl;

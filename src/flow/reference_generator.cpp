@@ -15,6 +15,6 @@ ReferenceGenerator::ReferenceGenerator(float seed) : impl_(std::make_unique<Impl
 ReferenceGenerator::~ReferenceGenerator() = default;
 
 std::string ReferenceGenerator::next_entry() { return compose_entry(impl_->draws); }
-std::uint32_t ReferenceGenerator::state() const { return impl_->source.state(); }
+std::uint32_t ReferenceGenerator::generator_state() const { return impl_->source.generator_state(); }
 
 }  // namespace quorvex

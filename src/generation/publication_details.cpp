@@ -45,11 +45,11 @@ void journal_details(SharedDraws& g, std::string& out) {
   }
   append_text(out, "</i>, ");
   const float volume = ranged(g, 100);
-  const float issue = ranged(g, 12);
+  const float issue_number = ranged(g, 12);
   g.year = year_from_1950(g);
   append_number_text(out, volume);
   append_text(out, ", ");
-  append_number_text(out, issue);
+  append_number_text(out, issue_number);
   append_text(out, ", ");
   append_number_text(out, g.year);
   append_text(out, ", ");

@@ -14,7 +14,7 @@ struct SharedDraws {
 
   // One draw, exact. The real source is called directly: a draw is the
   // innermost step of every pick.
-  double draw() { return lcg_ ? lcg_->RandomSource::next_draw() : source.next_draw(); }
+  double draw() { return lcg_ ? lcg_->RandomSource::random_draw() : source.random_draw(); }
   // One draw stored into the shared choice variable (rounded to single).
   float choose() { return choice_draw = static_cast<float>(draw()); }
 

@@ -59,11 +59,17 @@ std::string error_message(int number, int location) {
   return text;
 }
 
+int end_program(Console& console, Channels& channels) {
+  channels.close_all();
+  console.flush();
+  return 0;
+}
+
 int error_stop(Console& console, Channels& channels, int number, int location) {
   console.end_line();
   console.print_text(error_message(number, location));
-  console.flush();
   channels.close_all_quietly();
+  console.flush();
   return number;
 }
 

@@ -57,9 +57,13 @@ int error_number_for_errno(int errno_value);
 // number is below 241 and the location known, " at pgm-ctr:" and the location.
 std::string error_message(int number, int location);
 
+// The normal end: every channel still open closed, nothing printed, the
+// screen shown as it stands. Returns the exit status, 0.
+int end_program(Console& console, Channels& channels);
+
 // The error stop: a line end on the console, the error line (no line end
-// after it), every channel closed with failures ignored. Returns the exit
-// status the process should end with: the error number.
+// after it), then the end as above, with failures while closing ignored.
+// Returns the exit status the process should end with: the error number.
 int error_stop(Console& console, Channels& channels, int number, int location);
 
 }  // namespace quorvex

@@ -9,7 +9,7 @@ class DrawSource {
  public:
   virtual ~DrawSource() = default;
   // One draw: a multiple of 2^-31 in [0, 1), delivered exactly.
-  virtual double next_draw() = 0;
+  virtual double random_draw() = 0;
 };
 
 // 32-bit linear congruential generator. The state is the whole generator.
@@ -26,14 +26,14 @@ class RandomSource final : public DrawSource {
   void seed(float value);
   static std::uint32_t seed_state(float value);
 
-  std::uint32_t state() const { return state_; }
+  std::uint32_t generator_state() const { return state_; }
 
   // Advances once and returns the top 31 bits of the new state.
   std::uint32_t advance() {
     state_ = state_ * kMultiplier + 1u;
     return state_ >> 1;
   }
-  double next_draw() override { return advance() * 0x1p-31; }
+  double random_draw() override { return advance() * 0x1p-31; }
 
  private:
   std::uint32_t state_ = kStartState;

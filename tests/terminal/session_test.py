@@ -32,7 +32,7 @@ class Pane:
                 "stty -g > before\n"
                 f"'{program}'\n"
                 "echo $? > status.tmp && mv status.tmp status\n"
-                "stty -g > after\n"
+                "stty -g > after.tmp && mv after.tmp after\n"
                 "exec sleep 600\n"
             )
         self.tmux("-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25",
@@ -79,7 +79,10 @@ class Pane:
 
     def mode_restored(self):
         with open(os.path.join(self.dir, "before")) as b, open(os.path.join(self.dir, "after")) as a:
-            return b.read() == a.read()
+            before, after = b.read(), a.read()
+        if before != after:
+            print(f"terminal mode before: {before.strip()}\n              after:  {after.strip()}", file=sys.stderr)
+        return before == after
 
     def close(self):
         subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
