@@ -20,17 +20,22 @@ struct Limits {
   long file_size = -1;  // bytes a file may grow to, -1 for no limit
 };
 
-inline Run run_program(const std::string& input, const std::string& directory, Limits limits = {}) {
+// A started program: its process, the write end of its standard input and
+// the read end of its standard output.
+struct Started {
+  pid_t pid = -1;
+  int in = -1;
+  int out = -1;
+};
+
+inline Started start_program(const std::string& directory, Limits limits = {}) {
   int in[2], out[2];
   if (::pipe(in) != 0 || ::pipe(out) != 0) return {};
   const pid_t child = ::fork();
   if (child == 0) {
     ::dup2(in[0], STDIN_FILENO);
     ::dup2(out[1], STDOUT_FILENO);
-    ::close(in[0]);
-    ::close(in[1]);
-    ::close(out[0]);
-    ::close(out[1]);
+    for (const int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
     if (::chdir(directory.c_str()) != 0) ::_exit(127);
     if (limits.file_size >= 0) {
       std::signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit then fails instead
@@ -42,20 +47,31 @@ inline Run run_program(const std::string& input, const std::string& directory, L
   }
   ::close(in[0]);
   ::close(out[1]);
+  return {child, in[1], out[0]};
+}
+
+// Exit status, or 128 + the signal that ended it.
+inline int wait_for(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Runs the program to its end with `input` on its standard input.
+inline Run run_program(const std::string& input, const std::string& directory, Limits limits = {}) {
+  const Started p = start_program(directory, limits);
   std::size_t sent = 0;
   while (sent < input.size()) {
-    const ssize_t n = ::write(in[1], input.data() + sent, input.size() - sent);
+    const ssize_t n = ::write(p.in, input.data() + sent, input.size() - sent);
     if (n <= 0) break;
     sent += static_cast<std::size_t>(n);
   }
-  ::close(in[1]);
+  ::close(p.in);
   Run run;
   char buffer[65536];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  for (ssize_t n; (n = ::read(p.out, buffer, sizeof buffer)) > 0;) run.out.append(buffer, static_cast<std::size_t>(n));
+  ::close(p.out);
+  run.status = wait_for(p.pid);
   return run;
 }
 

@@ -270,39 +270,23 @@ TEST_F(ProgramTest, ConsoleDeviceFollowsTheScreen) {
 }
 
 TEST_F(ProgramTest, SigtermEndsTheProgramWith143) {
-  int in[2], out[2];
-  ASSERT_EQ(::pipe(in), 0);
-  ASSERT_EQ(::pipe(out), 0);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(in[0], STDIN_FILENO);
-    ::dup2(out[1], STDOUT_FILENO);
-    for (const int fd : {in[0], in[1], out[0], out[1]}) ::close(fd);
-    if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    ::execl(QUORVEX_BINARY, "quorvex", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(in[0]);
-  ::close(out[1]);
+  const auto p = testing::start_program(dir.string());
   const std::string answers = "3\nterm\n";  // the seed never comes: the program waits
-  ASSERT_EQ(::write(in[1], answers.data(), answers.size()), ssize_t(answers.size()));
+  ASSERT_EQ(::write(p.in, answers.data(), answers.size()), ssize_t(answers.size()));
+  // The prompt's row is written out when the answer is awaited.
   std::string seen;
   char buffer[4096];
-  // The prompt's row is written out when the answer is awaited.
   while (seen.find("Random Number Seed?") == std::string::npos) {
-    pollfd ready{out[0], POLLIN, 0};
+    pollfd ready{p.out, POLLIN, 0};
     ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "no seed prompt; seen: " << seen;
-    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    const ssize_t n = ::read(p.out, buffer, sizeof buffer);
     ASSERT_GT(n, 0);
     seen.append(buffer, static_cast<std::size_t>(n));
   }
-  ::kill(child, SIGTERM);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ::close(in[1]);
-  ::close(out[0]);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 143);
+  ::kill(p.pid, SIGTERM);
+  EXPECT_EQ(testing::wait_for(p.pid), 143);
+  ::close(p.in);
+  ::close(p.out);
   EXPECT_TRUE(fs::exists(dir / "term.htm"));
 }
 
