@@ -22,7 +22,9 @@ termios g_raw_mode{};
 bool g_input_raw = false;
 bool g_output_terminal = false;
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// A reader of the screen's pipe that goes away (SIGPIPE) ends the program
+// the same clean way: a terminal on the keyboard side is given back too.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 extern "C" void on_stop_signal(int signal_number) { g_stop_signal = signal_number; }
 

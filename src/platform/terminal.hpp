@@ -10,7 +10,7 @@ namespace quorvex {
 class VtDisplay;
 class TranscriptDisplay;
 
-// Ctrl-C, SIGTERM or a hang-up asked the program to end.
+// Ctrl-C, SIGTERM, a hang-up or a closed pipe asked the program to end.
 class StopSignal : public std::runtime_error {
  public:
   explicit StopSignal(int signal_number) : std::runtime_error("stopped by a signal"), signal_(signal_number) {}

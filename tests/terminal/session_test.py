@@ -22,7 +22,7 @@ class Pane:
     that notes the terminal mode before and after the program and its exit
     status, then waits so the screen can still be read."""
 
-    def __init__(self, directory, program=PROGRAM):
+    def __init__(self, directory, command=None):
         self.dir = directory
         self.socket = os.path.join(directory, "tmux.sock")
         script = os.path.join(directory, "session.sh")
@@ -30,15 +30,16 @@ class Pane:
             f.write(
                 "trap true INT\n"  # the shell outlives a Ctrl-C meant for the program
                 "stty -g > before\n"
-                f"'{program}'\n"
+                + (command or f"'{PROGRAM}'") + "\n"
                 "echo $? > status.tmp && mv status.tmp status\n"
                 "stty -g > after.tmp && mv after.tmp after\n"
                 "exec sleep 600\n"
             )
         self.tmux("-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25",
-                  "-c", directory, "sh " + script)
+                  "-c", directory, "bash " + script)
         self.tmux("set-option", "-g", "status", "off")
-        self.wait_for(lambda: self.rows()[0].startswith("Welcome"))
+        if command is None:
+            self.wait_for(lambda: self.rows()[0].startswith("Welcome"))
 
     def tmux(self, *args):
         return subprocess.run(["tmux", "-S", self.socket] + list(args), check=True,
@@ -206,6 +207,20 @@ class TerminalSession(unittest.TestCase):
         with open(path, "rb") as f:
             content = f.read()
         self.assertTrue(content.endswith(b" <br>\r\n"))
+        self.assertTrue(p.mode_restored())
+
+    def test_keyboard_given_back_when_the_screens_reader_goes_away(self):
+        self.pane.close()
+        self.pane = p = Pane(self.dir, f"'{PROGRAM}' | head -c 30 > head.txt; echo ${{PIPESTATUS[0]}} > program.status")
+        head = os.path.join(self.dir, "head.txt")
+        p.wait_for(lambda: os.path.getsize(head) == 30)
+        time.sleep(0.3)  # head has what it wanted and is gone: the next screen output finds no reader
+        p.type_line("5")
+        p.type_line("gone")
+        p.type_line("1")
+        p.wait_until_ended()
+        with open(os.path.join(self.dir, "program.status")) as f:
+            self.assertEqual(f.read().strip(), "141")
         self.assertTrue(p.mode_restored())
 
     def test_ctrl_c_at_a_prompt(self):
