@@ -7,9 +7,11 @@ import subprocess
 import sys
 import tempfile
 import time
+import itertools
 import unittest
 
 PROGRAM = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
+SOCKETS = itertools.count()
 GREETING = [
     "Welcome to the Quorvex.",
     "This is version 1.3",
@@ -24,7 +26,7 @@ class Pane:
 
     def __init__(self, directory, command=None):
         self.dir = directory
-        self.socket = os.path.join(directory, "tmux.sock")
+        self.socket = os.path.join(directory, f"tmux-{next(SOCKETS)}.sock")  # a new server, a new socket
         script = os.path.join(directory, "session.sh")
         with open(script, "w") as f:
             f.write(
