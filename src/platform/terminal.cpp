@@ -28,6 +28,19 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 extern "C" void on_stop_signal(int signal_number) { g_stop_signal = signal_number; }
 
+// A signal the program was started with ignored (nohup, a background job)
+// stays ignored.
+void install(int signal_number, void (*handler)(int)) {
+  struct sigaction action {};
+  struct sigaction previous {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no restart: a wait for a key must come back to look at the flag
+  if (sigaction(signal_number, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+    sigaction(signal_number, &previous, nullptr);
+  }
+}
+
 // Ctrl-Z: hand the terminal back while stopped, take it again on resume.
 extern "C" void on_suspend(int) {
   const int saved_errno = errno;
@@ -43,23 +56,10 @@ extern "C" void on_suspend(int) {
   sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
   std::raise(SIGTSTP);
   // Resumed.
-  std::signal(SIGTSTP, on_suspend);
+  install(SIGTSTP, on_suspend);
   if (g_input_raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_raw_mode);
   g_resumed = 1;
   errno = saved_errno;
-}
-
-// A signal the program was started with ignored (nohup, a background job)
-// stays ignored.
-void install(int signal_number, void (*handler)(int)) {
-  struct sigaction action {};
-  struct sigaction previous {};
-  action.sa_handler = handler;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no restart: a wait for a key must come back to look at the flag
-  if (sigaction(signal_number, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) {
-    sigaction(signal_number, &previous, nullptr);
-  }
 }
 
 }  // namespace

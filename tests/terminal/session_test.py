@@ -225,6 +225,31 @@ class TerminalSession(unittest.TestCase):
             self.assertEqual(f.read().strip(), "141")
         self.assertTrue(p.mode_restored())
 
+    def test_ctrl_z_gives_the_terminal_back_and_fg_redraws(self):
+        self.pane.close()
+        self.pane = p = Pane(self.dir, "PS1='ready$ ' bash --norc --noprofile -i")
+        p.wait_for(lambda: "ready$" in "\n".join(p.rows()))
+        p.type_line(f"'{PROGRAM}'")
+        p.wait_for(lambda: p.rows()[0].startswith("Welcome"))
+        p.type_line("2")
+        p.wait_for(lambda: p.rows()[4].startswith("Name of output file?"))
+        p.keys("C-z")
+        p.wait_for(lambda: "Stopped" in "\n".join(p.rows()))
+        p.type_line("stty -g > stopped")
+        p.wait_for(lambda: os.path.exists(os.path.join(self.dir, "stopped")))
+        with open(os.path.join(self.dir, "before")) as b, open(os.path.join(self.dir, "stopped")) as s:
+            self.assertEqual(b.read(), s.read())  # the shell has its terminal as it was
+        p.type_line("fg")
+        p.wait_for(lambda: p.rows()[4].startswith("Name of output file?"))  # drawn again
+        p.type_line("back")
+        p.type_line("42")
+        p.wait_for(lambda: "ready$" in "\n".join(p.rows()[7:]))  # the program has ended
+        self.assertEqual(p.rows()[:4], GREETING + ["Number of references?2"])
+        self.assertEqual(len(entries(os.path.join(self.dir, "back.htm"))), 2)
+        p.type_line("exit")
+        p.wait_until_ended()
+        self.assertTrue(p.mode_restored())
+
     def test_ctrl_c_at_a_prompt(self):
         p = self.pane
         p.keys("12")
