@@ -235,7 +235,7 @@ class TerminalSession(unittest.TestCase):
         p.wait_for(lambda: p.rows()[4].startswith("Name of output file?"))
         p.keys("C-z")
         p.wait_for(lambda: "Stopped" in "\n".join(p.rows()))
-        p.type_line("stty -g > stopped")
+        p.type_line("stty -g > stopped.tmp && mv stopped.tmp stopped")
         p.wait_for(lambda: os.path.exists(os.path.join(self.dir, "stopped")))
         with open(os.path.join(self.dir, "before")) as b, open(os.path.join(self.dir, "stopped")) as s:
             self.assertEqual(b.read(), s.read())  # the shell has its terminal as it was
