@@ -28,6 +28,9 @@ int main() {
   } catch (const StopSignal& s) {
     channels.close_all_quietly();
     status = s.exit_status();
+  } catch (...) {
+    // Nothing else is thrown; should it be, the terminal is still given back.
+    status = error_stop(console, channels, err::kBadFileMode, driver.location());
   }
   console.flush();
   terminal.restore();
