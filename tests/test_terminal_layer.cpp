@@ -140,18 +140,32 @@ std::string drain(int fd) {
   return out;
 }
 
-TEST(VtDisplay, DrawsWithoutAutowrapAndScrollsTheRegion) {
+// A cleared screen model shown through a display that writes into a pipe.
+template <typename Display>
+struct Shown {
   Pipe pipe;
   Screen screen;
-  VtDisplay display(screen, pipe.write_end);
-  screen.set_listener(&display);
-  screen.clear();
+  Display display{screen, pipe.write_end};
+  Shown() {
+    screen.set_listener(&display);
+    screen.clear();
+  }
+  // Everything the display wrote.
+  std::string output() {
+    pipe.close_writer();
+    return drain(pipe.read_end);
+  }
+};
+
+TEST(VtDisplay, DrawsWithoutAutowrapAndScrollsTheRegion) {
+  Shown<VtDisplay> shown;
+  Screen& screen = shown.screen;
+  VtDisplay& display = shown.display;
   screen.place("Pr\x82s\r");
   display.flush();
   for (int i = 0; i < 24; ++i) screen.end_line();
   display.flush();
-  pipe.close_writer();
-  const std::string out = drain(pipe.read_end);
+  const std::string out = shown.output();
   EXPECT_NE(out.find("\x1b[0;37;40m\x1b[H\x1b[2J"), std::string::npos);
   EXPECT_NE(out.find("Pr\xc3\xa9s\xe2\x99\xaa"), std::string::npos);
   EXPECT_EQ(out.find('\r'), std::string::npos);  // a CR byte shows its glyph, never moves the cursor
@@ -161,13 +175,11 @@ TEST(VtDisplay, DrawsWithoutAutowrapAndScrollsTheRegion) {
 }
 
 TEST(VtDisplay, OutputPerEntryGrowsWithItsLengthNotTheScreen) {
-  Pipe pipe;
-  Screen screen;
-  VtDisplay display(screen, pipe.write_end);
-  screen.set_listener(&display);
+  Shown<VtDisplay> shown;
+  Screen& screen = shown.screen;
+  VtDisplay& display = shown.display;
   testing::ScriptedKeys no_keys;
   Console console(screen, no_keys);
-  screen.clear();
   for (int i = 0; i < 30; ++i) console.end_line();  // the window is scrolling from here on
   display.flush();
   const auto cost = [&](std::size_t length) {
@@ -182,19 +194,15 @@ TEST(VtDisplay, OutputPerEntryGrowsWithItsLengthNotTheScreen) {
   };
   const std::size_t short_entry = cost(100);
   const std::size_t long_entry = cost(300);
-  pipe.close_writer();
-  drain(pipe.read_end);
+  shown.output();
   EXPECT_LT(short_entry, 100 + 60u);
   EXPECT_LT(long_entry, 300 + 80u);
   EXPECT_GT(long_entry, short_entry + 150);
 }
 
 TEST(TranscriptDisplay, EachRowOnceAsTheCursorLeavesIt) {
-  Pipe pipe;
-  Screen screen;
-  TranscriptDisplay display(screen, pipe.write_end);
-  screen.set_listener(&display);
-  screen.clear();
+  Shown<TranscriptDisplay> shown;
+  Screen& screen = shown.screen;
   screen.place("Prompt?");
   screen.place(std::string(80, 'w'));  // wraps onto the next row
   screen.erase_back();
@@ -205,53 +213,31 @@ TEST(TranscriptDisplay, EachRowOnceAsTheCursorLeavesIt) {
   screen.place("last \x82");
   for (int i = 0; i < 30; ++i) screen.end_line();
   screen.place("tail");
-  display.finish();
-  pipe.close_writer();
-  const std::string out = drain(pipe.read_end);
+  shown.display.finish();
   const std::string expected = "Prompt?" + std::string(73, 'w') + "\n" + std::string(5, 'w') + "WW\n\nlast \xc3\xa9\n" +
                                std::string(29, '\n') + "tail\n";
-  EXPECT_EQ(out, expected);
+  EXPECT_EQ(shown.output(), expected);
 }
 
-}  // namespace
-}  // namespace quorvex
-
-namespace quorvex {
-namespace {
-
 TEST(TranscriptDisplay, APromptIsWrittenWhenItsAnswerIsAwaited) {
-  Pipe pipe;
-  Screen screen;
-  TranscriptDisplay display(screen, pipe.write_end);
-  screen.set_listener(&display);
-  testing::ScriptedKeys keys;
-  keys.type("42\n");
-  Console console(screen, keys);
-  screen.clear();
-  screen.place("Seed? ");
-  display.awaiting_answer();  // what a reader of the pipe sees while the program waits
-  pipe.close_writer();
-  // Nothing else may be written to a closed pipe: read what is there.
-  EXPECT_EQ(drain(pipe.read_end), "Seed?");
+  Shown<TranscriptDisplay> shown;
+  shown.screen.place("Seed? ");
+  shown.display.awaiting_answer();  // what a reader of the pipe sees while the program waits
+  EXPECT_EQ(shown.output(), "Seed?");
 }
 
 TEST(TranscriptDisplay, ThePromptRowIsCompletedWhenLeft) {
-  Pipe pipe;
-  Screen screen;
-  TranscriptDisplay display(screen, pipe.write_end);
-  screen.set_listener(&display);
+  Shown<TranscriptDisplay> shown;
   testing::ScriptedKeys keys;
   keys.type("ab\x08" "c\n");
-  Console console(screen, keys);
-  screen.clear();
-  screen.place("Seed? ");
+  Console console(shown.screen, keys);
+  shown.screen.place("Seed? ");
   EXPECT_EQ(console.read_line(), "ac");
   console.end_line();
-  screen.place("Again? ");
-  display.awaiting_answer();
-  display.finish();
-  pipe.close_writer();
-  EXPECT_EQ(drain(pipe.read_end), "Seed? ac\nAgain?\n");
+  shown.screen.place("Again? ");
+  shown.display.awaiting_answer();
+  shown.display.finish();
+  EXPECT_EQ(shown.output(), "Seed? ac\nAgain?\n");
 }
 
 }  // namespace
