@@ -64,6 +64,7 @@ void Channels::open_output(int channel, std::string_view typed_name) {
   } else if (device == "KYBD:") {
     throw RuntimeError(err::kKeyboardForOutput);
   } else if (device == "SCRN:") {
+    if (!screen_device_) throw RuntimeError(err::kDeviceUnavailable);  // channels without a console
     open_[channel] = {Kind::kScreen, -1};
   } else if (device == "CONS:") {
     open_[channel] = {Kind::kConsoleOut, STDOUT_FILENO};
