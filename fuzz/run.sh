@@ -14,6 +14,7 @@ for target in number_reader text_reader line_editor screen_ops; do
   status=0
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     build-fuzz/fuzz/fuzz_"$target" -max_total_time="$seconds" -max_len=1024 -print_final_stats=1 \
+    -artifact_prefix=build-fuzz/ \
     "$work" >"$work.log" 2>&1 || status=$?
   grep -E 'stat::number_of_executed_units|^Done|ERROR|invariant|runtime error|SUMMARY' "$work.log" || true
   rm -rf "$work" "$work.log"
