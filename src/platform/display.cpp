@@ -25,12 +25,9 @@ void write_all(int fd, std::string_view bytes) {
 
 std::string VtDisplay::setup_sequence() { return std::string("\x1b[?7l\x1b[1;24r") + std::string(kAttributes); }
 
-int VtDisplay::cursor_row() const { return screen_.row(); }
-int VtDisplay::cursor_column() const { return screen_.column(); }
-
 std::string VtDisplay::restore_sequence() const {
   // Resetting the region homes the cursor, so it is placed again after.
-  return "\x1b[r\x1b[" + std::to_string(cursor_row()) + ";" + std::to_string(cursor_column()) +
+  return "\x1b[r\x1b[" + std::to_string(screen_.row()) + ";" + std::to_string(screen_.column()) +
          "H\x1b[?7h\x1b[0m\x1b[?25h";
 }
 
@@ -75,7 +72,7 @@ void VtDisplay::repaint() {
 }
 
 void VtDisplay::flush() {
-  move_to(cursor_row(), cursor_column());
+  move_to(screen_.row(), screen_.column());
   if (out_.empty()) return;
   write_all(fd_, out_);
   bytes_written_ += out_.size();

@@ -35,8 +35,6 @@ class VtDisplay final : public ScreenListener {
 
  private:
   void move_to(int row, int column);
-  int cursor_row() const;
-  int cursor_column() const;
 
   const Screen& screen_;
   int fd_;

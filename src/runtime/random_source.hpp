@@ -39,10 +39,6 @@ class RandomSource final : public DrawSource {
   std::uint32_t state_ = kStartState;
 };
 
-}  // namespace quorvex
-
-namespace quorvex {
-
 class Console;
 
 // The seed dialogue: a line end, the prompt "Random Number Seed? ", one line
