@@ -1,15 +1,33 @@
 #!/usr/bin/env bash
-# Builds and runs every test: once in a normal build, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds and runs every test, each build in a directory of its own with the
+# tests forced on: a normal build with g++, the same under AddressSanitizer
+# and UndefinedBehaviorSanitizer, and a clang++ build whose flags hold
+# -ffast-math (the build keeps exact floating point whatever the user's
+# flags, and the golden files prove the bytes are the same). A build that
+# finds no tests fails.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+run() {  # directory, then configure arguments
+  local dir=$1
+  shift
+  echo "== $dir"
+  cmake -S . -B "$dir" -DQUORVEX_TESTS=ON "$@"
+  cmake --build "$dir" -j "$jobs"
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs"
+}
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON
-cmake --build build-sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+run build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++
+run build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON -DCMAKE_CXX_COMPILER=g++
+
+clang=$(command -v clang++ || command -v clang++-14 || true)
+if [ -n "$clang" ]; then
+  run build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$clang" -DCMAKE_CXX_FLAGS=-ffast-math
+elif [ "${CI:-}" = true ]; then
+  echo "clang++ is missing: CI builds with both compilers" >&2
+  exit 1
+else
+  echo "== clang++ not found: the clang build is skipped"
+fi

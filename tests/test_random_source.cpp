@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/number_text.hpp"
+#include "runtime/number_reader.hpp"
 #include "runtime/random_source.hpp"
 
 namespace quorvex {

@@ -1,7 +1,7 @@
 #include "runtime/console.hpp"
 
 #include "runtime/error_stop.hpp"
-#include "runtime/number_text.hpp"
+#include "runtime/number_reader.hpp"
 
 namespace quorvex {
 

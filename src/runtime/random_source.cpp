@@ -3,7 +3,7 @@
 #include <bit>
 
 #include "runtime/console.hpp"
-#include "runtime/number_text.hpp"
+#include "runtime/number_reader.hpp"
 
 namespace quorvex {
 

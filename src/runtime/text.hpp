@@ -3,6 +3,13 @@
 #include <string>
 #include <string_view>
 
+// Every stored number is an exact IEEE single: a compiler allowed to drop
+// signed zeros or to reorder arithmetic would change the output. The build
+// turns such flags off; this stops any other build that has them.
+#if defined(__FAST_MATH__) || defined(__NO_SIGNED_ZEROS__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
+#error "build without -ffast-math, -Ofast or -fno-signed-zeros: the program needs exact floating point"
+#endif
+
 namespace quorvex {
 
 // Texts are byte strings (code page 437) of at most this many bytes.

@@ -105,7 +105,6 @@ def entries(path):
     return [l.split(b". ", 1)[1][:-5].decode("cp437") for l in lines]
 
 
-@unittest.skipUnless(shutil.which("tmux") and PROGRAM, "needs tmux and the program")
 class TerminalSession(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="quorvex-pty-")
@@ -260,4 +259,9 @@ class TerminalSession(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    if not shutil.which("tmux"):
+        # CTest reports status 77 as skipped; CI installs tmux, so there a
+        # missing tmux is a failure.
+        print("tmux not found: terminal sessions skipped", file=sys.stderr)
+        sys.exit(1 if os.environ.get("CI") == "true" else 77)
     unittest.main(verbosity=2)

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Runs the program through a pipe on committed answers and compares the
+file it writes and the transcript of its screen with committed bytes.
+
+How the expected bytes were checked: they were made by this program at a
+state measured byte-identical (file and screen) against independent
+references. On top of that, this test checks what can be checked without
+the program: the seed's single-precision pattern (Python's struct), the
+number and shape of the lines, and the screen rows as the 80-column cut of
+the same entries. The large run's sha256 pins every word of the vocabulary:
+the test also checks that every word occurs in it.
+
+    golden_test.py PROGRAM [--regenerate]
+"""
+import hashlib
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "oracle"))
+import number_oracle  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PROGRAM = None
+REGENERATE = False
+
+# name: (answers, seed's bit pattern as the state, entries)
+CASES = {
+    "readme": (b"3\nrefs\n42\n", 0x42280000, 3),
+    "seed-16-pres": (b"12\nout\n16\n", 0x41800000, 12),
+    "seed-zero": (b"4\nout\n0\n", 0x00000000, 4),
+    "seed-minus-zero": (b"4\nout\n-0\n", 0x80000000, 4),
+    "seed-empty": (b"4\nout\n\n", 0x00000000, 4),
+    "seed-hex": (b"4\nout\n&H7FFF\n", 0x46FFFE00, 4),
+    "seed-huge": (b"4\nout\n1E5000\n", 0x7F000000, 4),
+    "seed-long-fraction": (b"4\nout\n0.12345678901234567890123456789\n", 0x3DFCD6EA, 4),
+    "seed-long-digits-small-power": (b"4\nout\n5.4902998403084826E-20\n", 0x1F81A2D3, 4),
+    "seed-double-rounding": (b"4\nout\n8.8079871629793971E-13\n", 0x2B77EC3C, 4),
+}
+# A long run, kept as sha256 sums of the file and the transcript.
+LARGE = (b"2000\nout\n7\n", 2000)
+
+
+def run(answers):
+    with tempfile.TemporaryDirectory(prefix="quorvex-golden-") as d:
+        p = subprocess.run([PROGRAM], input=answers, cwd=d, capture_output=True, timeout=120)
+        names = [n for n in os.listdir(d) if n.endswith(".htm")]
+        assert len(names) == 1, names
+        with open(os.path.join(d, names[0]), "rb") as f:
+            return p.returncode, f.read(), p.stdout
+
+
+def vocabulary_words():
+    with open(os.path.join(HERE, "..", "..", "src", "generation", "vocabulary.cpp"), encoding="latin-1") as f:
+        src = f.read()
+    table = src[src.index("namespace {"):]
+    return {w.replace("\\x82", "\x82").encode("latin-1") for w in re.findall(r'"((?:[^"\\]|\\.)+)"', table)}
+
+
+class Golden(unittest.TestCase):
+    def check_shape(self, htm, entries):
+        lines = htm.split(b"\r\n")
+        self.assertEqual(lines[0], b'<div align="center"><b>REFERENCES</b><br></div>')
+        self.assertEqual(lines[-1], b"")  # the file ends in a line end
+        self.assertEqual(len(lines), entries + 2)
+        for n, line in enumerate(lines[1:-1], 1):
+            self.assertTrue(line.startswith(b" %d. " % n) and line.endswith(b" <br>"), line)
+
+    def test_small_runs_byte_for_byte(self):
+        for name, (answers, state, entries) in CASES.items():
+            with self.subTest(name):
+                status, htm, out = run(answers)
+                self.assertEqual(status, 0)
+                self.check_shape(htm, entries)
+                if REGENERATE:
+                    for ext, data in ((".htm", htm), (".out", out)):
+                        with open(os.path.join(HERE, name + ext), "wb") as f:
+                            f.write(data)
+                with open(os.path.join(HERE, name + ".htm"), "rb") as f:
+                    self.assertEqual(htm, f.read(), "file of " + name)
+                with open(os.path.join(HERE, name + ".out"), "rb") as f:
+                    self.assertEqual(out, f.read(), "transcript of " + name)
+                # The transcript shows each entry as its 80-column rows.
+                text = out.decode("utf-8")
+                for line in htm.split(b"\r\n")[1:-1]:
+                    entry = line.split(b". ", 1)[1][:-len(b" <br>")].decode("cp437")
+                    rows = [entry[i:i + 80].rstrip(" ") for i in range(0, len(entry), 80)]
+                    self.assertIn("\n".join(rows) + "\n", text)
+
+    def test_seeds_drive_the_first_entry(self):
+        for name, (answers, state, _) in CASES.items():
+            with self.subTest(name):
+                # The state is the seed's single-precision pattern, by the exact model.
+                seed = answers.split(b"\n")[2].decode()
+                self.assertEqual(number_oracle.single_bits(number_oracle.read(seed)[1]), state)
+                # The first draw of that state (a 32-bit LCG) picks the first
+                # entry's kind: a book below 0.2, a chapter above 0.8.
+                state = (state * 0x08088405 + 1) % 2 ** 32
+                draw = struct.unpack("<f", struct.pack("<f", (state >> 1) / 2 ** 31))[0]
+                low, high = (struct.unpack("<f", struct.pack("<f", t))[0] for t in (0.2, 0.8))
+                kind = "book" if draw < low else "chapter" if draw > high else "article"
+                with open(os.path.join(HERE, name + ".htm"), "rb") as f:
+                    first = f.read().split(b"\r\n")[1].split(b". ", 1)[1]
+                shape = ("book" if first.startswith(b"<i>") else
+                         "chapter" if re.match(rb'^"[^"]*" in <i>', first) else "article")
+                self.assertEqual(shape, kind)
+
+    def test_large_run_pins_every_word(self):
+        answers, entries = LARGE
+        status, htm, out = run(answers)
+        self.assertEqual(status, 0)
+        self.check_shape(htm, entries)
+        sums = "%s  large.htm\n%s  large.out\n" % (hashlib.sha256(htm).hexdigest(), hashlib.sha256(out).hexdigest())
+        path = os.path.join(HERE, "large.sha256")
+        if REGENERATE:
+            with open(path, "w") as f:
+                f.write(sums)
+        with open(path) as f:
+            self.assertEqual(sums, f.read())
+        missing = [w for w in vocabulary_words() if w not in htm]
+        self.assertEqual(missing, [])
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    if "--regenerate" in sys.argv:
+        sys.argv.remove("--regenerate")
+        REGENERATE = True
+    unittest.main(verbosity=2)
