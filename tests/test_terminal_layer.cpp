@@ -170,8 +170,6 @@ TEST(VtDisplay, DrawsWithoutAutowrapAndScrollsTheRegion) {
   EXPECT_NE(out.find("Pr\xc3\xa9s\xe2\x99\xaa"), std::string::npos);
   EXPECT_EQ(out.find('\r'), std::string::npos);  // a CR byte shows its glyph, never moves the cursor
   EXPECT_NE(out.find("\x1b[24;1H\x1b" "D"), std::string::npos);
-  EXPECT_EQ(VtDisplay::setup_sequence().find("\x1b[?7l"), 0u);
-  EXPECT_NE(VtDisplay::setup_sequence().find("\x1b[1;24r"), std::string::npos);
 }
 
 TEST(VtDisplay, OutputPerEntryGrowsWithItsLengthNotTheScreen) {

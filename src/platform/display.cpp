@@ -5,46 +5,34 @@
 #include <cerrno>
 
 #include "platform/cp437.hpp"
+#include "platform/escape_sequences.hpp"
+#include "runtime/stop_request.hpp"
 
 namespace quorvex {
 
-namespace {
-constexpr std::string_view kAttributes = "\x1b[0;37;40m";  // light grey on black
-}
-
-void write_all(int fd, std::string_view bytes) {
+int write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
-      if (errno == EINTR) continue;
-      return;
+      if (errno != EINTR) return errno;
+      if (pending_stop_signal() != 0) return EINTR;
+      continue;
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-}
-
-std::string VtDisplay::setup_sequence() { return std::string("\x1b[?7l\x1b[1;24r") + std::string(kAttributes); }
-
-std::string VtDisplay::restore_sequence() const {
-  // Resetting the region homes the cursor, so it is placed again after.
-  return "\x1b[r\x1b[" + std::to_string(screen_.row()) + ";" + std::to_string(screen_.column()) +
-         "H\x1b[?7h\x1b[0m\x1b[?25h";
+  return 0;
 }
 
 void VtDisplay::move_to(int row, int column) {
   if (row == row_ && column == column_) return;
-  out_ += "\x1b[";
-  out_ += std::to_string(row);
-  out_ += ';';
-  out_ += std::to_string(column);
-  out_ += 'H';
+  vt::append_cursor_to(out_, row, column);
   row_ = row;
   column_ = column;
 }
 
 void VtDisplay::cleared() {
-  out_ += kAttributes;
-  out_ += "\x1b[H\x1b[2J";
+  out_ += vt::kGreyOnBlack;
+  out_ += vt::kHomeAndClear;
   row_ = 1;
   column_ = 1;
 }
@@ -60,7 +48,7 @@ void VtDisplay::placed(int row, int column, std::string_view bytes) {
 void VtDisplay::scrolled() {
   // Index at the bottom margin scrolls rows 1 to 24 only.
   move_to(Screen::kWindowRows, 1);
-  out_ += "\x1b" "D";
+  out_ += vt::kIndex;
 }
 
 void VtDisplay::repaint() {
@@ -74,10 +62,12 @@ void VtDisplay::repaint() {
 void VtDisplay::flush() {
   move_to(screen_.row(), screen_.column());
   if (out_.empty()) return;
-  write_all(fd_, out_);
+  const int result = write_all(fd_, out_);
   bytes_written_ += out_.size();
   ++writes_;
   out_.clear();
+  // Other failures of the screen's own output are not the program's concern.
+  if (result == EINTR && !finishing_) stop_if_requested();
 }
 
 namespace {

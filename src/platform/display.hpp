@@ -5,9 +5,10 @@
 
 namespace quorvex {
 
-// Writes all of `bytes` to `fd`, retrying after signals; failures of the
-// screen's own output are not the program's concern and are dropped.
-void write_all(int fd, std::string_view bytes);
+// Writes all of `bytes` to `fd`, retrying after a signal unless a stop was
+// asked for. Returns 0 when all is written, EINTR when it gave up for a
+// stop, or the errno of a failure.
+int write_all(int fd, std::string_view bytes);
 
 // Shows the screen model on a VT100/xterm terminal: autowrap off (the model
 // wraps), rows 1 to 24 as the scrolling region, light grey on black, code
@@ -23,11 +24,9 @@ class VtDisplay final : public ScreenListener {
 
   // Draws the whole model again (after the terminal was handed back to us).
   void repaint();
-  // The bytes that put the terminal into the state the display needs, and
-  // those that give it back: full scrolling region, autowrap on, default
-  // attributes, cursor visible, left where the model's cursor is.
-  static std::string setup_sequence();
-  std::string restore_sequence() const;
+  // From now on a stop request no longer interrupts the output: the last
+  // flush is being made.
+  void finishing() { finishing_ = true; }
 
   // Bytes handed to the terminal so far, and the write calls they took.
   std::size_t bytes_written() const { return bytes_written_; }
@@ -43,6 +42,7 @@ class VtDisplay final : public ScreenListener {
   int column_ = 0;
   std::size_t bytes_written_ = 0;
   std::size_t writes_ = 0;
+  bool finishing_ = false;
 };
 
 // Shows the screen as plain UTF-8 text for a pipe or a file: each row once,

@@ -5,37 +5,88 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 
 #include "platform/display.hpp"
+#include "platform/escape_sequences.hpp"
 #include "platform/keyboard.hpp"
+#include "runtime/stop_request.hpp"
 
 namespace quorvex {
 
 namespace {
 
-// Signal handlers can reach only static storage: the modes to switch
-// between and what the handlers report back. Nothing else is kept here.
-volatile std::sig_atomic_t g_stop_signal = 0;
+// What the program took of the terminal and how to give it back. Signal
+// handlers read it, so it lives in static storage as plain bytes, written
+// only while no handler that reads it is installed.
+struct Taken {
+  int screen_fd = -1;  // the terminal the screen is drawn on, or -1
+  bool keyboard = false;
+  termios saved_mode{};
+  termios program_mode{};
+  char take[64]{};
+  std::size_t take_length = 0;
+  char give_back[64]{};
+  std::size_t give_back_length = 0;
+};
+Taken g_taken;
 volatile std::sig_atomic_t g_resumed = 0;
-termios g_saved_mode{};
-termios g_raw_mode{};
-bool g_input_raw = false;
-bool g_output_terminal = false;
 
-// A reader of the screen's pipe that goes away (SIGPIPE) ends the program
-// the same clean way: a terminal on the keyboard side is given back too.
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Async-signal-safe writes of the recorded bytes.
+void write_raw(int fd, const char* bytes, std::size_t length) noexcept {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
 
-extern "C" void on_stop_signal(int signal_number) { g_stop_signal = signal_number; }
+void give_back_terminal() noexcept {
+  if (g_taken.screen_fd >= 0) write_raw(g_taken.screen_fd, g_taken.give_back, g_taken.give_back_length);
+  if (g_taken.keyboard) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_taken.saved_mode);
+}
+
+void take_terminal() noexcept {
+  if (g_taken.screen_fd >= 0) write_raw(g_taken.screen_fd, g_taken.take, g_taken.take_length);
+  if (g_taken.keyboard) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_taken.program_mode);
+}
+
+// The screen steps and their inverses, the last step undone first.
+void record_screen_steps() {
+  std::string take, give_back;
+  for (const auto& step : vt::kScreenSteps) {
+    take += step.take;
+    give_back.insert(0, step.give_back);
+  }
+  std::memcpy(g_taken.take, take.data(), g_taken.take_length = take.size());
+  std::memcpy(g_taken.give_back, give_back.data(), g_taken.give_back_length = give_back.size());
+}
+
+// Ctrl-C, Ctrl-\, SIGTERM, a hang-up, and a reader of the screen's pipe that
+// went away: the program ends at its next look at the request, with whole
+// lines in its file and the terminal given back.
+constexpr int kStopSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
+// Signals that end the program at once: the terminal is given back, then
+// the default action runs.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+extern "C" void on_stop_signal(int signal_number) { note_stop_signal(signal_number); }
+
+extern "C" void on_fatal_signal(int signal_number) {
+  give_back_terminal();
+  std::raise(signal_number);  // the handler was reset and the signal is not blocked
+}
 
 // A signal the program was started with ignored (nohup, a background job)
 // stays ignored.
-void install(int signal_number, void (*handler)(int)) {
+void install(int signal_number, void (*handler)(int), int flags = 0) {
   struct sigaction action {};
   struct sigaction previous {};
   action.sa_handler = handler;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no restart: a wait for a key must come back to look at the flag
+  action.sa_flags = flags;  // no restart: a wait must come back to look at the stop request
   if (sigaction(signal_number, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) {
     sigaction(signal_number, &previous, nullptr);
   }
@@ -44,11 +95,7 @@ void install(int signal_number, void (*handler)(int)) {
 // Ctrl-Z: hand the terminal back while stopped, take it again on resume.
 extern "C" void on_suspend(int) {
   const int saved_errno = errno;
-  if (g_output_terminal) {
-    static constexpr char kGiveBack[] = "\x1b[r\x1b[24;1H\x1b[?7h\x1b[0m\x1b[?25h";
-    [[maybe_unused]] auto ignored = ::write(STDOUT_FILENO, kGiveBack, sizeof kGiveBack - 1);
-  }
-  if (g_input_raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_mode);
+  give_back_terminal();
   std::signal(SIGTSTP, SIG_DFL);
   sigset_t suspend{};
   sigemptyset(&suspend);
@@ -57,38 +104,43 @@ extern "C" void on_suspend(int) {
   std::raise(SIGTSTP);
   // Resumed.
   install(SIGTSTP, on_suspend);
-  if (g_input_raw) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_raw_mode);
+  take_terminal();
   g_resumed = 1;
   errno = saved_errno;
 }
 
 }  // namespace
 
-Terminal::Terminal(Screen& screen)
-    : screen_(screen),
-      input_is_terminal_(::isatty(STDIN_FILENO) == 1),
-      output_is_terminal_(::isatty(STDOUT_FILENO) == 1) {
-  g_stop_signal = 0;
+Terminal::Terminal(Screen& screen) : screen_(screen) {
+  const bool input_is_terminal = ::isatty(STDIN_FILENO) == 1;
+  const bool output_is_terminal = ::isatty(STDOUT_FILENO) == 1;
   for (const int s : kStopSignals) install(s, on_stop_signal);
 
-  if (input_is_terminal_ && ::tcgetattr(STDIN_FILENO, &g_saved_mode) == 0) {
-    g_raw_mode = g_saved_mode;
-    g_raw_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
-    g_raw_mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
-    g_raw_mode.c_cc[VMIN] = 1;
-    g_raw_mode.c_cc[VTIME] = 0;
-    g_input_raw = ::tcsetattr(STDIN_FILENO, TCSANOW, &g_raw_mode) == 0;
+  g_taken = Taken{};
+  if (input_is_terminal && ::tcgetattr(STDIN_FILENO, &g_taken.saved_mode) == 0) {
+    g_taken.program_mode = g_taken.saved_mode;
+    g_taken.program_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    g_taken.program_mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    g_taken.program_mode.c_cc[VMIN] = 1;
+    g_taken.program_mode.c_cc[VTIME] = 0;
+    g_taken.keyboard = true;
   }
-  g_output_terminal = output_is_terminal_;
-  if (g_input_raw || output_is_terminal_) install(SIGTSTP, on_suspend);
+  if (output_is_terminal) {
+    record_screen_steps();
+    g_taken.screen_fd = STDOUT_FILENO;
+  }
+  if (g_taken.keyboard || g_taken.screen_fd >= 0) {
+    install(SIGTSTP, on_suspend);
+    for (const int s : kFatalSignals) install(s, on_fatal_signal, SA_RESETHAND | SA_NODEFER);
+    take_terminal();
+  }
 
   auto on_wake = [this] { check_signals(); };
-  if (input_is_terminal_) keys_ = std::make_unique<TerminalKeys>(STDIN_FILENO, on_wake);
+  if (input_is_terminal) keys_ = std::make_unique<TerminalKeys>(STDIN_FILENO, on_wake);
   else keys_ = std::make_unique<StreamKeys>(STDIN_FILENO, on_wake);
 
-  if (output_is_terminal_) {
+  if (output_is_terminal) {
     vt_ = std::make_unique<VtDisplay>(screen_, STDOUT_FILENO);
-    write_all(STDOUT_FILENO, VtDisplay::setup_sequence());
     screen_.set_listener(vt_.get());
   } else {
     transcript_ = std::make_unique<TranscriptDisplay>(screen_, STDOUT_FILENO);
@@ -99,32 +151,30 @@ Terminal::Terminal(Screen& screen)
 Terminal::~Terminal() { restore(); }
 
 void Terminal::check_signals() {
-  if (g_stop_signal != 0) throw StopSignal(g_stop_signal);
+  stop_if_requested();
   if (g_resumed != 0) {
     g_resumed = 0;
     if (vt_) {
-      write_all(STDOUT_FILENO, VtDisplay::setup_sequence());
       vt_->repaint();
       vt_->flush();
     }
   }
 }
 
-void Terminal::restore() {
+void Terminal::restore(bool after_stop) {
   if (restored_) return;
   restored_ = true;
   if (vt_) {
+    vt_->finishing();
+    if (after_stop) vt_->repaint();
     vt_->flush();
-    write_all(STDOUT_FILENO, vt_->restore_sequence());
   }
   if (transcript_) transcript_->finish();
   screen_.set_listener(nullptr);
-  if (g_input_raw) {
-    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved_mode);
-    g_input_raw = false;
-  }
   std::signal(SIGTSTP, SIG_DFL);
-  g_output_terminal = false;
+  for (const int s : kFatalSignals) std::signal(s, SIG_DFL);
+  give_back_terminal();
+  g_taken = Taken{};
 }
 
 }  // namespace quorvex

@@ -1,6 +1,5 @@
 #pragma once
 #include <memory>
-#include <stdexcept>
 
 #include "runtime/console.hpp"
 #include "runtime/screen.hpp"
@@ -10,22 +9,15 @@ namespace quorvex {
 class VtDisplay;
 class TranscriptDisplay;
 
-// Ctrl-C, SIGTERM, a hang-up or a closed pipe asked the program to end.
-class StopSignal : public std::runtime_error {
- public:
-  explicit StopSignal(int signal_number) : std::runtime_error("stopped by a signal"), signal_(signal_number) {}
-  int signal_number() const { return signal_; }
-  int exit_status() const { return 128 + signal_; }
-
- private:
-  int signal_;
-};
-
 // The one owner of the program's standard input and output. On a terminal
 // it switches the keyboard to non-canonical mode without echo and draws the
 // screen model with escape sequences; on a pipe it reads keys as bytes and
-// writes a plain transcript. The destructor gives the terminal back as it
-// was, whichever way the program ends.
+// writes a plain transcript.
+//
+// Whatever it does to the terminal it records once, as the inverse of each
+// step, and one give-back undoes it on every way out: the normal end, the
+// error stop, a stop signal, Ctrl-Z (until the job is resumed) and a fatal
+// signal.
 class Terminal {
  public:
   explicit Terminal(Screen& screen);
@@ -36,13 +28,13 @@ class Terminal {
   KeySource& keys() { return *keys_; }
   // Throws StopSignal when a stop was asked for; redraws after a resume.
   void check_signals();
-  // Shows the last output and restores the terminal; later calls do nothing.
-  void restore();
+  // Shows the last output and gives the terminal back; later calls do
+  // nothing. After a stop signal the screen is drawn again from the model
+  // first: the terminal may have dropped output still queued for it.
+  void restore(bool after_stop = false);
 
  private:
   Screen& screen_;
-  bool input_is_terminal_;
-  bool output_is_terminal_;
   std::unique_ptr<VtDisplay> vt_;
   std::unique_ptr<TranscriptDisplay> transcript_;
   std::unique_ptr<KeySource> keys_;

@@ -30,11 +30,18 @@ class Pane:
         script = os.path.join(directory, "session.sh")
         with open(script, "w") as f:
             f.write(
-                "trap true INT\n"  # the shell outlives a Ctrl-C meant for the program
+                "trap true INT QUIT\n"  # the shell outlives a Ctrl-C meant for the program
+                "ulimit -c 0\n"
                 "stty -g > before\n"
-                + (command or f"'{PROGRAM}'") + "\n"
+                + (command or f"bash -c 'echo $$ > pid; exec \"$0\"' '{PROGRAM}'") + "\n"
                 "echo $? > status.tmp && mv status.tmp status\n"
                 "stty -g > after.tmp && mv after.tmp after\n"
+                # Once told to, write as any program after ours would: from
+                # the top, a line of 100 characters, then down to row 25.
+                "while [ ! -e go ]; do sleep 0.05; done\n"
+                "printf '\\033[H\\033[2J%s\\n' " + "w" * 100 + "\n"
+                "seq 22\n"
+                "printf END\n"
                 "exec sleep 600\n"
             )
         self.tmux("-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25",
@@ -87,6 +94,22 @@ class Pane:
             print(f"terminal mode before: {before.strip()}\n              after:  {after.strip()}", file=sys.stderr)
         return before == after
 
+    def pid(self):
+        with open(os.path.join(self.dir, "pid")) as f:
+            return int(f.read())
+
+    def shell_writes_normally(self):
+        """After the program: the mode is the shell's, a long line wraps,
+        the last row is written, in the terminal's own colours."""
+        self.wait_until_ended()
+        with open(os.path.join(self.dir, "go"), "w"):
+            pass
+        self.wait_for(lambda: self.rows()[24].startswith("END"))
+        rows = self.rows()
+        coloured = self.tmux("capture-pane", "-p", "-e").split("\n")[24]
+        return (self.mode_restored() and rows[0] == "w" * 80 and rows[1] == "w" * 20
+                and rows[24] == "END" and coloured == "END")
+
     def close(self):
         subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
 
@@ -113,6 +136,46 @@ class TerminalSession(unittest.TestCase):
     def tearDown(self):
         self.pane.close()
         shutil.rmtree(self.dir, ignore_errors=True)
+
+    def test_every_way_out_gives_the_terminal_back(self):
+        def answers(*lines):
+            return lambda p: [p.type_line(l) for l in lines]
+
+        def running(then):
+            def act(p):
+                answers("10000000", "big", "3")(p)
+                # Each entry shows as it is made, long before the end.
+                p.wait_for(lambda: sum(r.endswith(".") or r.endswith("<br>") for r in p.rows()) > 3 and
+                           os.path.getsize(os.path.join(p.dir, "big.htm")) > 20000)
+                then(p)
+            return act
+
+        def signal(number):
+            return lambda p: os.kill(p.pid(), number)
+
+        ways = [
+            ("normal end", answers("2", "out", "1"), 0),
+            ("error stop", answers("1", "no/such/dir"), 76),
+            ("Ctrl-C while running", running(lambda p: p.keys("C-c")), 130),
+            ("Ctrl-\\ while running", running(lambda p: p.keys("C-\\")), 131),
+            ("SIGTERM while running", running(signal(15)), 143),
+            ("SIGHUP at a prompt", lambda p: (p.keys("12"), time.sleep(0.2), signal(1)(p)), 129),
+            ("SIGSEGV while running", running(signal(11)), 139),
+        ]
+        for name, act, status in ways:
+            with self.subTest(name):
+                self.pane.close()
+                for leftover in ("pid", "status", "after", "go"):
+                    if os.path.exists(os.path.join(self.dir, leftover)):
+                        os.remove(os.path.join(self.dir, leftover))
+                self.pane = p = Pane(self.dir)
+                act(p)
+                self.assertEqual(p.wait_until_ended(), status)
+                if os.path.exists(os.path.join(self.dir, "big.htm")):
+                    with open(os.path.join(self.dir, "big.htm"), "rb") as f:
+                        self.assertTrue(f.read().endswith(b" <br>\r\n"))
+                    os.remove(os.path.join(self.dir, "big.htm"))
+                self.assertTrue(p.shell_writes_normally(), "\n".join(p.rows()))
 
     def test_whole_session_rows_and_restored_terminal(self):
         p = self.pane
@@ -238,6 +301,12 @@ class TerminalSession(unittest.TestCase):
         p.wait_for(lambda: os.path.exists(os.path.join(self.dir, "stopped")))
         with open(os.path.join(self.dir, "before")) as b, open(os.path.join(self.dir, "stopped")) as s:
             self.assertEqual(b.read(), s.read())  # the shell has its terminal as it was
+        # ...and its screen: a long line wraps, the last row can be written.
+        p.type_line("printf '\\033[H\\033[2J%s\\n' " + "w" * 100 + "; seq 22; printf END; sleep 2")
+        p.wait_for(lambda: p.rows()[24].startswith("END"))
+        self.assertEqual(p.rows()[:2], ["w" * 80, "w" * 20])
+        self.assertEqual(p.tmux("capture-pane", "-p", "-e").split("\n")[24], "END")
+        time.sleep(2)
         p.type_line("fg")
         p.wait_for(lambda: p.rows()[4].startswith("Name of output file?"))  # drawn again
         p.type_line("back")

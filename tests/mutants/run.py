@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Makes one-line breaking changes to a copy of the tree, one at a time, and
+checks that the test suite fails on each. Slow (a build and all tests per
+change), so it is run by hand, not by CI:
+
+    python3 tests/mutants/run.py [NAME ...]
+
+Each change must be found in its file exactly once."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+
+MUTANTS = [
+    ("two vocabulary words swapped", "src/generation/vocabulary.cpp",
+     '"Women", "Workers",', '"Workers", "Women",'),
+    ("autowrap not given back", "src/platform/escape_sequences.hpp",
+     "{kAutowrapOff, kAutowrapOn}", '{kAutowrapOff, ""}'),
+    ("scroll region not given back", "src/platform/escape_sequences.hpp",
+     "{kWindowRegion, kWholeRegion}", '{kWindowRegion, ""}'),
+    ("colours not given back", "src/platform/escape_sequences.hpp",
+     "{kGreyOnBlack, kDefaultColours}", '{kGreyOnBlack, ""}'),
+    ("SIGHUP not handled", "src/platform/terminal.cpp",
+     "{SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}", "{SIGINT, SIGQUIT, SIGTERM, SIGPIPE}"),
+    ("SIGQUIT not handled", "src/platform/terminal.cpp",
+     "{SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}", "{SIGINT, SIGTERM, SIGHUP, SIGPIPE}"),
+    ("Ctrl-Z keeps the terminal", "src/platform/terminal.cpp",
+     "  const int saved_errno = errno;\n  give_back_terminal();", "  const int saved_errno = errno;"),
+    ("wrong glyph for 0x82", "src/platform/cp437.cpp",
+     '"\\xc3\\x87", "\\xc3\\xbc", "\\xc3\\xa9"', '"\\xc3\\x87", "\\xc3\\xbc", "\\xc3\\xa8"'),
+    ("per-entry screen output not shown", "src/flow/driver.cpp",
+     "    console_.checkpoint();\n", ""),
+    ("kind threshold off at 0.8", "src/flow/entry_composer.cpp",
+     "if (kind_draw <= 0.8f)", "if (kind_draw < 0.8f)"),
+    ("ties rounded away from zero at 64 bits", "src/runtime/number_reader.cpp",
+     "(!numerator.is_zero() || (significand & 1) != 0)", "(true)"),
+    ("line end without CR", "src/runtime/channel.cpp",
+     'write_bytes(it->second, "\\r\\n")', 'write_bytes(it->second, "\\n")'),
+    ("answer limit 256", "src/runtime/console.hpp",
+     "kMaxLineLength = 255", "kMaxLineLength = 256"),
+    ("error line with an extra blank", "src/runtime/error_stop.cpp",
+     'text += " at pgm-ctr:";', 'text += " at pgm-ctr: ";'),
+]
+
+
+def main():
+    chosen = [m for m in MUTANTS if len(sys.argv) == 1 or m[0] in sys.argv[1:]]
+    work = tempfile.mkdtemp(prefix="quorvex-mutants-")
+    src = os.path.join(work, "src")
+    shutil.copytree(ROOT, src, ignore=shutil.ignore_patterns(".git", "build*"))
+    build = os.path.join(work, "build")
+    subprocess.run(["cmake", "-S", src, "-B", build, "-DQUORVEX_TESTS=ON", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"],
+                   check=True, capture_output=True)
+    missed = []
+    for name, path, old, new in chosen:
+        file = os.path.join(src, path)
+        with open(file, encoding="latin-1") as f:
+            original = f.read()
+        if original.count(old) != 1:
+            print(f"?? {name}: the text to change is not found once in {path}")
+            missed.append(name)
+            continue
+        with open(file, "w", encoding="latin-1") as f:
+            f.write(original.replace(old, new))
+        built = subprocess.run(["cmake", "--build", build, "-j", str(os.cpu_count() or 2)], capture_output=True)
+        if built.returncode != 0:
+            result = "caught by the build"
+        else:
+            tests = subprocess.run(["ctest", "--test-dir", build, "-j", str(os.cpu_count() or 2)],
+                                   capture_output=True, text=True)
+            failed = [l.split(" - ", 1)[1].split(" (")[0] for l in tests.stdout.splitlines() if " - " in l]
+            result = f"caught by {', '.join(failed[:4])}" if tests.returncode != 0 else "NOT CAUGHT"
+            if tests.returncode == 0:
+                missed.append(name)
+        print(f"{name}: {result}", flush=True)
+        with open(file, "w", encoding="latin-1") as f:
+            f.write(original)
+    subprocess.run(["cmake", "--build", build, "-j", str(os.cpu_count() or 2)], capture_output=True)
+    shutil.rmtree(work, ignore_errors=True)
+    print(f"{len(chosen) - len(missed)} of {len(chosen)} changes caught")
+    return 1 if missed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
