@@ -80,17 +80,20 @@ TEST_F(ChannelTest, ExistingFileIsCutToWhatIsWritten) {
   EXPECT_EQ(fs::file_size(path("new.htm")), 0u);
 }
 
-TEST_F(ChannelTest, NameIsUsedAsTypedAndCutAt255Bytes) {
+TEST_F(ChannelTest, NameIsUsedWholeAsTyped) {
   channels.open_output(1, path("MixedCase.htm"));
   channels.close_channel(1);
   EXPECT_TRUE(fs::exists(path("MixedCase.htm")));
   EXPECT_FALSE(fs::exists(path("MIXEDCASE.HTM")));
 
-  const std::string prefix = path("");
-  const std::string name = prefix + std::string(255 - prefix.size(), 'n');
-  channels.open_output(1, name + "-beyond-255");
+  // A typed answer of 255 characters keeps its extension: nothing is cut.
+  const std::string long_name = std::string(251, 'n') + ".htm";
+  channels.open_output(1, path(long_name.c_str()));
   channels.close_channel(1);
-  EXPECT_TRUE(fs::exists(name));
+  EXPECT_TRUE(fs::exists(path(long_name.c_str())));
+  EXPECT_FALSE(fs::exists(path(std::string(251, 'n').c_str())));
+  // A component the file system refuses is a bad file name.
+  EXPECT_EQ(error_of([&] { channels.open_output(1, path((std::string(252, 'n') + ".htm").c_str())); }), err::kBadFileName);
 }
 
 TEST_F(ChannelTest, OpeningFailuresAndTheirNumbers) {

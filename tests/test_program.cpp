@@ -241,10 +241,13 @@ TEST_F(ProgramTest, FullDiskStopsWithTheErrorLineAndKeepsWholeLines) {
   const auto r = testing::run_program("50\nfull\n42\n", dir.string(), {.file_size = 1000});
   EXPECT_EQ(r.status, 61);
   EXPECT_TRUE(r.out.ends_with("\n\nError 61 at pgm-ctr: 12\n")) << r.out.substr(r.out.size() - 40);
+  // The last write stored only part of its bytes; the file is cut back to
+  // its last whole line.
   const std::string content = file("full.htm");
-  EXPECT_EQ(content.size(), 1000u);  // the last write stored only part of its bytes
-  const std::size_t last_end = content.rfind("\r\n");
-  const auto whole = lines_of(content.substr(0, last_end + 2));
+  EXPECT_LT(content.size(), 1000u);
+  EXPECT_GT(content.size(), 1000u - 200);
+  EXPECT_TRUE(content.ends_with(" <br>\r\n"));
+  const auto whole = lines_of(content);
   ASSERT_GE(whole.size(), 3u);
   for (std::size_t k = 1; k < whole.size(); ++k) {
     EXPECT_EQ(whole[k].substr(0, std::to_string(k).size() + 3), " " + std::to_string(k) + ". ");

@@ -1,8 +1,11 @@
 #include "platform/display.hpp"
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 
 #include "platform/cp437.hpp"
 #include "platform/escape_sequences.hpp"
@@ -10,10 +13,22 @@
 
 namespace quorvex {
 
-int write_all(int fd, std::string_view bytes) {
+int write_all(int fd, std::string_view bytes, bool patient) {
+  constexpr int kPatienceMs = 200;
+  constexpr std::size_t kPiece = 512;  // a writable pipe or terminal takes this much without blocking
   while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    // A stop already asked for: do not start a write that may block for good.
+    if (patient && pending_stop_signal() != 0) return EINTR;
+    if (!patient) {
+      pollfd ready{fd, POLLOUT, 0};
+      if (::poll(&ready, 1, kPatienceMs) <= 0) return ETIMEDOUT;
+    }
+    const ssize_t n = ::write(fd, bytes.data(), patient ? bytes.size() : std::min(bytes.size(), kPiece));
     if (n < 0) {
+      if (errno == EAGAIN) {
+        pollfd ready{fd, POLLOUT, 0};  // a non-blocking descriptor: wait, never drop
+        if (::poll(&ready, 1, -1) >= 0 || errno != EINTR) continue;
+      }
       if (errno != EINTR) return errno;
       if (pending_stop_signal() != 0) return EINTR;
       continue;
@@ -62,12 +77,13 @@ void VtDisplay::repaint() {
 void VtDisplay::flush() {
   move_to(screen_.row(), screen_.column());
   if (out_.empty()) return;
-  const int result = write_all(fd_, out_);
+  const int result = write_all(fd_, out_, patient_);
   bytes_written_ += out_.size();
   ++writes_;
   out_.clear();
-  // Other failures of the screen's own output are not the program's concern.
-  if (result == EINTR && !finishing_) stop_if_requested();
+  // A terminal that fails has hung up; that ends the run as its SIGHUP does.
+  if (result != 0 && result != EINTR) note_stop_signal(SIGHUP);
+  if (result != 0 && !finishing_) stop_if_requested();
 }
 
 namespace {
@@ -106,24 +122,36 @@ void TranscriptDisplay::row_left(int row) {
   emitted_through_ = line;
 }
 
-void TranscriptDisplay::flush() {
-  if (out_.empty()) return;
-  write_all(fd_, out_);
+void TranscriptDisplay::write_out(bool finishing, bool patient) {
+  if (out_.empty() || failure_ != 0) return;
+  const int result = write_all(fd_, out_, patient);
   out_.clear();
+  if (result == 0 || (finishing && (result == EINTR || result == ETIMEDOUT))) return;
+  if (result == EINTR) stop_if_requested();
+  // The reader went away: the same quiet stop as SIGPIPE, also when the
+  // signal itself is ignored.
+  if (result == EPIPE) note_stop_signal(SIGPIPE);
+  failure_ = result;
+  if (finishing) return;
+  stop_if_requested();
+  throw TranscriptFailed{result};
 }
+
+void TranscriptDisplay::flush() { write_out(false); }
 
 void TranscriptDisplay::checkpoint() {
   if (out_.size() >= 4096) flush();
 }
 
-void TranscriptDisplay::finish() {
+int TranscriptDisplay::finish(bool after_stop) {
   const int row = screen_.row();
   const std::string_view cells = shown(screen_.row_content(row));
   if (scrolls_ + row > emitted_through_ && (!cells.empty() || scrolls_ + row == partial_line_)) {
     emit_row(row);
     emitted_through_ = scrolls_ + row;
   }
-  flush();
+  write_out(true, !after_stop);
+  return failure_ == EPIPE ? 0 : failure_;
 }
 
 }  // namespace quorvex

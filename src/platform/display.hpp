@@ -6,9 +6,18 @@
 namespace quorvex {
 
 // Writes all of `bytes` to `fd`, retrying after a signal unless a stop was
-// asked for. Returns 0 when all is written, EINTR when it gave up for a
-// stop, or the errno of a failure.
-int write_all(int fd, std::string_view bytes);
+// asked for, and waiting on a non-blocking descriptor. Returns 0 when all is
+// written, EINTR when it gave up for a stop, or the errno of a failure.
+// Impatient, it writes in small pieces and gives up (ETIMEDOUT) when the
+// reader takes none for a moment: the last output after a stop must not
+// keep the program from ending.
+int write_all(int fd, std::string_view bytes, bool patient = true);
+
+// The transcript could not be written (a full disk, an I/O error): the run
+// ends with a message on standard error instead of going on unseen.
+struct TranscriptFailed {
+  int errno_value;
+};
 
 // Shows the screen model on a VT100/xterm terminal: autowrap off (the model
 // wraps), rows 1 to 24 as the scrolling region, light grey on black, code
@@ -25,8 +34,11 @@ class VtDisplay final : public ScreenListener {
   // Draws the whole model again (after the terminal was handed back to us).
   void repaint();
   // From now on a stop request no longer interrupts the output: the last
-  // flush is being made.
-  void finishing() { finishing_ = true; }
+  // flush is being made; after a stop it does not wait for a blocked terminal.
+  void finishing(bool after_stop) {
+    finishing_ = true;
+    patient_ = !after_stop;
+  }
 
   // Bytes handed to the terminal so far, and the write calls they took.
   std::size_t bytes_written() const { return bytes_written_; }
@@ -43,6 +55,7 @@ class VtDisplay final : public ScreenListener {
   std::size_t bytes_written_ = 0;
   std::size_t writes_ = 0;
   bool finishing_ = false;
+  bool patient_ = true;
 };
 
 // Shows the screen as plain UTF-8 text for a pipe or a file: each row once,
@@ -63,10 +76,13 @@ class TranscriptDisplay final : public ScreenListener {
   void checkpoint() override;
   void awaiting_answer() override;
   // Adds the cursor's row, unless empty or already written, and flushes.
-  void finish();
+  // Returns the errno of a failed write of the transcript, or 0. After a
+  // stop it does not wait for a reader that takes nothing.
+  int finish(bool after_stop = false);
 
  private:
   void emit_row(int row);
+  void write_out(bool finishing, bool patient = true);
 
   const Screen& screen_;
   int fd_;
@@ -75,6 +91,7 @@ class TranscriptDisplay final : public ScreenListener {
   long long emitted_through_ = 0;  // rows counted from the first since start
   long long partial_line_ = 0;     // a row written in part (a prompt), and how far
   std::size_t partial_length_ = 0;
+  int failure_ = 0;                // errno of the first failed write; nothing is written after it
 };
 
 }  // namespace quorvex

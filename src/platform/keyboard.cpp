@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+
+#include "runtime/stop_request.hpp"
 
 namespace quorvex {
 
@@ -26,8 +29,11 @@ int TerminalKeys::next_key() {
     const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (n <= 0) {
+      // A terminal that reads nothing, or fails, has hung up, whether or
+      // not its SIGHUP has arrived yet.
+      note_stop_signal(SIGHUP);
       if (const auto k = decoder_.expire()) return *k;
-      return key::kEndOfInput;  // the terminal hung up
+      return key::kEndOfInput;
     }
     length_ = static_cast<std::size_t>(n);
     position_ = 0;
@@ -47,7 +53,12 @@ int StreamKeys::next_key() {
     if (ended_) return key::kEndOfInput;
     if (on_wake_) on_wake_();
     const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
-    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd ready{fd_, POLLIN, 0};  // a non-blocking descriptor: wait for bytes, do not spin
+      ::poll(&ready, 1, -1);
+      continue;
+    }
     if (n <= 0) {
       ended_ = true;
       return key::kEndOfInput;

@@ -111,6 +111,8 @@ extern "C" void on_suspend(int) {
 
 }  // namespace
 
+void give_back_terminal_now() noexcept { give_back_terminal(); }
+
 Terminal::Terminal(Screen& screen) : screen_(screen) {
   const bool input_is_terminal = ::isatty(STDIN_FILENO) == 1;
   const bool output_is_terminal = ::isatty(STDOUT_FILENO) == 1;
@@ -161,20 +163,23 @@ void Terminal::check_signals() {
   }
 }
 
-void Terminal::restore(bool after_stop) {
-  if (restored_) return;
+int Terminal::restore(bool after_stop) {
+  if (restored_) return 0;
   restored_ = true;
+  after_stop = after_stop || pending_stop_signal() != 0;
+  int failure = 0;
   if (vt_) {
-    vt_->finishing();
+    vt_->finishing(after_stop);
     if (after_stop) vt_->repaint();
     vt_->flush();
   }
-  if (transcript_) transcript_->finish();
+  if (transcript_) failure = transcript_->finish(after_stop);
   screen_.set_listener(nullptr);
   std::signal(SIGTSTP, SIG_DFL);
   for (const int s : kFatalSignals) std::signal(s, SIG_DFL);
   give_back_terminal();
   g_taken = Taken{};
+  return failure;
 }
 
 }  // namespace quorvex

@@ -31,7 +31,8 @@ class Terminal {
   // Shows the last output and gives the terminal back; later calls do
   // nothing. After a stop signal the screen is drawn again from the model
   // first: the terminal may have dropped output still queued for it.
-  void restore(bool after_stop = false);
+  // Returns the errno of a failed write of the transcript, or 0.
+  int restore(bool after_stop = false);
 
  private:
   Screen& screen_;
@@ -40,5 +41,10 @@ class Terminal {
   std::unique_ptr<KeySource> keys_;
   bool restored_ = false;
 };
+
+// Gives back whatever a Terminal took, from anywhere and at once: only
+// async-signal-safe calls, no memory. For the last resort when nothing else
+// can run any more.
+void give_back_terminal_now() noexcept;
 
 }  // namespace quorvex

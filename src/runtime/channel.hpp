@@ -27,17 +27,20 @@ class Channels {
 
   void set_write_function(WriteFunction write) { write_ = write; }
 
-  // Opens `name` for sequential output as `channel`. The first 255 bytes of
-  // the name are used, as typed; the device names ("NULL:", "KYBD:", "SCRN:",
-  // "CONS:", "LPT1:".."LPT3:", "COM1:".."COM4:") are recognised by their
-  // first five characters in any case. A disk file is emptied first.
+  // Opens `name` for sequential output as `channel`. The name is used whole,
+  // as typed; the device names ("NULL:", "KYBD:", "SCRN:", "CONS:",
+  // "LPT1:".."LPT3:", "COM1:".."COM4:") are recognised by their first five
+  // characters in any case. A disk file is locked against a second writer
+  // (error 70 when another run holds it), then emptied.
   void open_output(int channel, std::string_view name);
   void write_text(int channel, std::string_view text);
   void write_line_end(int channel);
   // Closing a channel that is not open does nothing.
   void close_channel(int channel);
   void close_all();
-  // For the error stop: closes everything and ignores any failure.
+  // For the error stop and a stop signal: closes everything and ignores any
+  // failure. A disk file is cut back to its last whole line first, so that
+  // a write stopped half-way leaves no torn line.
   void close_all_quietly() noexcept;
 
   bool is_open(int channel) const { return open_.count(channel) != 0; }
@@ -47,8 +50,10 @@ class Channels {
   struct Open {
     Kind kind;
     int fd;
+    off_t written = 0;       // bytes written so far (disk files are written from 0 on)
+    off_t whole_lines = 0;   // where the last line end written ends
   };
-  void write_bytes(const Open& open, std::string_view bytes);
+  void write_bytes(Open& open, std::string_view bytes);
   void show_screen_first();
 
   std::map<int, Open> open_;

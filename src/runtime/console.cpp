@@ -2,6 +2,7 @@
 
 #include "runtime/error_stop.hpp"
 #include "runtime/number_reader.hpp"
+#include "runtime/stop_request.hpp"
 
 namespace quorvex {
 
@@ -31,6 +32,7 @@ std::string Console::read_line() {
     }
     const int k = keys_.next_key();
     if (k == key::kEndOfInput) {
+      stop_if_requested();  // a hang-up ends the input too: that is a stop, not an error
       if (!any_key) throw RuntimeError(err::kInputPastEnd);
       return line;
     }

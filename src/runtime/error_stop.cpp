@@ -19,7 +19,7 @@ constexpr std::pair<int, int> kErrnoTable[] = {
     {ENOENT, err::kPathNotFound},       // a missing directory on the way (a missing file is created)
     {ENOTDIR, err::kPathNotFound},
     {ELOOP, err::kPathNotFound},
-    {ENAMETOOLONG, err::kPathNotFound},
+    {ENAMETOOLONG, err::kBadFileName},  // a component (or the whole name) too long
     {EACCES, err::kAccessDenied},
     {EPERM, err::kAccessDenied},
     {EISDIR, err::kAccessDenied},

@@ -1,0 +1,252 @@
+#!/usr/bin/env python3
+"""The program where it meets the operating system: odd names, a second
+writer, closed or failing standard streams, limits, blocked opens and
+writes, stop signals, non-blocking descriptors, little memory.
+
+    os_edges_test.py PROGRAM"""
+import fcntl
+import os
+import pty
+import resource
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+PROGRAM = None
+HEADING = b'<div align="center"><b>REFERENCES</b><br></div>\r\n'
+
+
+def whole_lines(content):
+    """True when the file is the heading and whole numbered lines only."""
+    if not content.startswith(HEADING) or not content.endswith(b"\r\n"):
+        return False
+    lines = content.split(b"\r\n")[1:-1]
+    return all(l.startswith(b" %d. " % n) and l.endswith(b" <br>") for n, l in enumerate(lines, 1))
+
+
+class Base(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory(prefix="quorvex-os-")
+        self.dir = self.tmp.name
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def read(self, name):
+        with open(self.path(name), "rb") as f:
+            return f.read()
+
+    def run_program(self, answers, limits=(), stdout=subprocess.PIPE, preexec=None, timeout=60):
+        def child():
+            for kind, value in limits:
+                resource.setrlimit(kind, (value, value))
+            if preexec:
+                preexec()
+        return subprocess.run([PROGRAM], input=answers, cwd=self.dir, stdout=stdout, stderr=subprocess.PIPE,
+                              preexec_fn=child, timeout=timeout)
+
+    def start(self, stdin=subprocess.PIPE, stdout=subprocess.PIPE, preexec=None):
+        return subprocess.Popen([PROGRAM], cwd=self.dir, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                                preexec_fn=preexec)
+
+
+class NothingLost(Base):
+    def test_names_that_would_land_on_another_file(self):
+        cases = [
+            # answer, the file that must stay as it was, status, the file that must be written
+            (b"report\x002", "report", 64, None),
+            (b"x" * 251, "x" * 251, 0, "x" * 251 + ".htm"),
+            (b"y" * 252, "y" * 252, 64, None),
+        ]
+        for answer, keep, status, written in cases:
+            with self.subTest(answer[:12]):
+                if len(keep) <= 255:
+                    with open(self.path(keep), "wb") as f:
+                        f.write(b"precious")
+                r = self.run_program(b"3\n" + answer + b"\n42\n")
+                self.assertEqual(r.returncode, status)
+                if len(keep) <= 255:
+                    self.assertEqual(self.read(keep), b"precious")
+                if written:
+                    self.assertTrue(whole_lines(self.read(written)))
+                else:
+                    self.assertIn(b"Error 64 at pgm-ctr: 8", r.stdout)
+
+    def test_a_second_writer_leaves_the_first_ones_file_alone(self):
+        first = self.start()
+        first.stdin.write(b"5\nshared\n")
+        first.stdin.flush()
+        # The first run holds the file open while it waits for its seed.
+        deadline = time.time() + 10
+        while b"Seed?" not in os.read(first.stdout.fileno(), 4096) and time.time() < deadline:
+            pass
+        second = self.run_program(b"3\nshared\n1\n")
+        self.assertEqual(second.returncode, 70)
+        self.assertIn(b"Error 70 at pgm-ctr: 8", second.stdout)
+        first.stdin.write(b"42\n")
+        first.stdin.close()
+        self.assertEqual(first.wait(timeout=30), 0)
+        first.stdout.close()
+        first.stderr.close()
+        content = self.read("shared.htm")
+        self.assertTrue(whole_lines(content))
+        self.assertEqual(content.count(b"\r\n"), 6)
+
+    def test_closed_standard_descriptors(self):
+        for fd in (0, 1, 2):
+            with self.subTest(fd=fd):
+                def close_it():
+                    os.close(fd)
+                answers = b"2\nclosed%d\n42\n" % fd
+                if fd == 0:
+                    r = subprocess.run([PROGRAM], cwd=self.dir, stdout=subprocess.PIPE, preexec_fn=close_it,
+                                       timeout=30)
+                    self.assertEqual(r.returncode, 62)  # no answers at all
+                    continue
+                r = subprocess.run([PROGRAM], cwd=self.dir, input=answers, preexec_fn=close_it, capture_output=True,
+                                   timeout=30)
+                self.assertEqual(r.returncode, 0)
+                content = self.read("closed%d.htm" % fd)
+                self.assertTrue(whole_lines(content), content[:200])
+                self.assertNotIn(b"Welcome", content)
+
+    def test_file_size_limits_end_in_error_61_on_a_whole_line(self):
+        for limit in (51, 300, 1000):
+            with self.subTest(limit=limit):
+                r = self.run_program(b"50\nlimited\n42\n", limits=[(resource.RLIMIT_FSIZE, limit)],
+                                     preexec=lambda: signal.signal(signal.SIGXFSZ, signal.SIG_DFL))
+                self.assertEqual(r.returncode, 61)
+                self.assertTrue(r.stdout.endswith(b"Error 61 at pgm-ctr: 12\n") or
+                                r.stdout.endswith(b"Error 61 at pgm-ctr: 11\n"), r.stdout[-60:])
+                content = self.read("limited.htm")
+                self.assertTrue(whole_lines(content), content[-80:])
+                self.assertLessEqual(len(content), limit)
+
+    def test_a_full_device_keeps_what_it_got(self):
+        # A name that, with .htm, is a link to a device: /dev/full cannot be
+        # cut back, and the run still ends with error 61.
+        os.symlink("/dev/full", self.path("full.htm"))
+        r = self.run_program(b"3\nfull\n42\n")
+        self.assertEqual(r.returncode, 61)
+        self.assertIn(b"Error 61 at pgm-ctr: 11", r.stdout)
+
+
+class Stops(Base):
+    def test_a_blocked_open_ends_on_a_stop_signal(self):
+        os.mkfifo(self.path("pipe.htm"))
+        for number, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP, 129),
+                               (signal.SIGQUIT, 131)):
+            with self.subTest(signal=number):
+                p = self.start()
+                p.stdin.write(b"3\npipe\n42\n")
+                p.stdin.close()
+                time.sleep(0.3)  # waiting in open() for a reader that never comes
+                self.assertIsNone(p.poll())
+                p.send_signal(number)
+                self.assertEqual(p.wait(timeout=10), status)
+                p.stdout.close()
+                p.stderr.close()
+
+    def test_a_blocked_write_ends_on_a_stop_signal(self):
+        os.mkfifo(self.path("slow.htm"))
+        p = self.start()
+        p.stdin.write(b"100000\nslow\n42\n")
+        p.stdin.close()
+        reader = os.open(self.path("slow.htm"), os.O_RDONLY)
+        os.read(reader, 1000)  # the writer goes on until the FIFO is full, then blocks
+        time.sleep(0.3)
+        p.send_signal(signal.SIGTERM)
+        self.assertEqual(p.wait(timeout=10), 143)
+        os.close(reader)
+        p.stdout.close()
+        p.stderr.close()
+
+    def test_a_closed_reader_is_the_quiet_141_stop(self):
+        for device, answers in (("screen", b"100000\nout\n42\n"), ("CONS:", b"100000\nCONS:\n42\n")):
+            with self.subTest(device):
+                r_fd, w_fd = os.pipe()
+                os.close(r_fd)  # nobody will read standard output
+                r = subprocess.run([PROGRAM], cwd=self.dir, input=answers, stdout=w_fd, stderr=subprocess.PIPE,
+                                   preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN), timeout=30)
+                os.close(w_fd)
+                self.assertEqual(r.returncode, 141)
+                self.assertEqual(r.stderr, b"")
+
+    def test_a_hang_up_at_a_prompt_is_129(self):
+        pid, master = pty.fork()
+        if pid == 0:
+            os.chdir(self.dir)
+            os.execv(PROGRAM, [PROGRAM])
+        seen = b""
+        while b"references?" not in seen:
+            ready, _, _ = select.select([master], [], [], 10)
+            self.assertTrue(ready, seen)
+            seen += os.read(master, 4096)
+        os.close(master)  # the terminal goes away
+        _, status = os.waitpid(pid, 0)
+        self.assertEqual(os.waitstatus_to_exitcode(status), 129)
+
+
+class StandardStreams(Base):
+    def test_a_failing_transcript_is_an_error(self):
+        with open("/dev/full", "wb") as full:
+            r = self.run_program(b"5\nout\n42\n", stdout=full)
+        self.assertEqual(r.returncode, 61)
+        self.assertIn(b"cannot write the screen to standard output: No space left on device", r.stderr)
+        # The screen fails at the first prompt, before any file is made.
+        self.assertFalse(os.path.exists(self.path("out.htm")))
+
+    def test_non_blocking_input_waits_without_spinning(self):
+        r_fd, w_fd = os.pipe()
+        fcntl.fcntl(r_fd, fcntl.F_SETFL, fcntl.fcntl(r_fd, fcntl.F_GETFL) | os.O_NONBLOCK)
+        p = self.start(stdin=r_fd)
+        os.close(r_fd)
+        time.sleep(1.0)  # the program waits for its first answer
+        usage = open(f"/proc/{p.pid}/stat").read().split(")")[1].split()
+        cpu_ticks = int(usage[11]) + int(usage[12])
+        os.write(w_fd, b"2\nnb\n42\n")
+        os.close(w_fd)
+        self.assertEqual(p.wait(timeout=30), 0)
+        p.stdout.close()
+        p.stderr.close()
+        self.assertLess(cpu_ticks, 20)  # well under the 100 ticks a spinning second takes
+        self.assertTrue(whole_lines(self.read("nb.htm")))
+
+    def test_non_blocking_output_to_a_slow_reader_loses_nothing(self):
+        expected = self.run_program(b"300\nfast\n42\n").stdout.replace(b"fast", b"slow")
+        r_fd, w_fd = os.pipe()
+        fcntl.fcntl(w_fd, fcntl.F_SETFL, fcntl.fcntl(w_fd, fcntl.F_GETFL) | os.O_NONBLOCK)
+        p = self.start(stdout=w_fd)
+        os.close(w_fd)
+        p.stdin.write(b"300\nslow\n42\n")
+        p.stdin.close()
+        got = b""
+        while True:
+            time.sleep(0.002)
+            chunk = os.read(r_fd, 512)
+            if not chunk:
+                break
+            got += chunk
+        os.close(r_fd)
+        self.assertEqual(p.wait(timeout=60), 0)
+        p.stderr.close()
+        self.assertEqual(got, expected)
+
+    def test_too_little_memory_is_error_7(self):
+        r = self.run_program(b"3\nout\n42\n", limits=[(resource.RLIMIT_AS, 5836800)])
+        self.assertNotIn(b"terminate", r.stderr)
+        self.assertIn(r.returncode, (0, 7))
+        if r.returncode == 7:
+            self.assertIn(b"Error 7", r.stdout)
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
