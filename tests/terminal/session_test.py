@@ -106,7 +106,7 @@ class Pane:
             pass
         self.wait_for(lambda: self.rows()[24].startswith("END"))
         rows = self.rows()
-        coloured = self.tmux("capture-pane", "-p", "-e").split("\n")[24]
+        coloured = self.tmux("capture-pane", "-p", "-e", "-S", "24", "-E", "24").split("\n")[0]
         return (self.mode_restored() and rows[0] == "w" * 80 and rows[1] == "w" * 20
                 and rows[24] == "END" and coloured == "END")
 
@@ -305,7 +305,7 @@ class TerminalSession(unittest.TestCase):
         p.type_line("printf '\\033[H\\033[2J%s\\n' " + "w" * 100 + "; seq 22; printf END; sleep 2")
         p.wait_for(lambda: p.rows()[24].startswith("END"))
         self.assertEqual(p.rows()[:2], ["w" * 80, "w" * 20])
-        self.assertEqual(p.tmux("capture-pane", "-p", "-e").split("\n")[24], "END")
+        self.assertEqual(p.tmux("capture-pane", "-p", "-e", "-S", "24", "-E", "24").split("\n")[0], "END")
         time.sleep(2)
         p.type_line("fg")
         p.wait_for(lambda: p.rows()[4].startswith("Name of output file?"))  # drawn again
