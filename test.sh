@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test, each build in a directory of its own with the
 # tests forced on: a normal build with g++, the same under AddressSanitizer
-# and UndefinedBehaviorSanitizer, and a clang++ build whose flags hold
-# -ffast-math (the build keeps exact floating point whatever the user's
-# flags, and the golden files prove the bytes are the same). A build that
-# finds no tests fails.
+# and UndefinedBehaviorSanitizer, and a clang++ build (the golden files then
+# prove both compilers write the same bytes). A build that finds no tests
+# fails, and so does a build with -ffast-math that is not refused.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -19,12 +18,21 @@ run() {  # directory, then configure arguments
   ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs"
 }
 
+for flags in "-DCMAKE_CXX_FLAGS=-ffast-math" "-DCMAKE_CXX_FLAGS_RELEASE=-Ofast"; do
+  rm -rf build-refused
+  if cmake -S . -B build-refused -DCMAKE_BUILD_TYPE=Release "$flags" >/dev/null 2>&1; then
+    echo "a build with $flags was not refused" >&2
+    exit 1
+  fi
+done
+rm -rf build-refused
+
 run build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++
 run build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON -DCMAKE_CXX_COMPILER=g++
 
 clang=$(command -v clang++ || command -v clang++-14 || true)
 if [ -n "$clang" ]; then
-  run build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$clang" -DCMAKE_CXX_FLAGS=-ffast-math
+  run build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$clang"
 elif [ "${CI:-}" = true ]; then
   echo "clang++ is missing: CI builds with both compilers" >&2
   exit 1

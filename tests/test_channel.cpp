@@ -215,8 +215,8 @@ TEST_F(ChannelTest, ShortWriteIsDiskFullAndEarlierLinesStay) {
   write_entry_line(channels, 1, 1, "whole line");
   channels.set_write_function(short_write);
   EXPECT_EQ(error_of([&] { write_entry_line(channels, 1, 2, "cut"); }), err::kDiskFull);
-  channels.close_all_quietly();
-  EXPECT_EQ(read_file(path("short.htm")).substr(0, 21), " 1. whole line <br>\r\n");
+  channels.close_all_quietly();  // the stop cuts the begun line back
+  EXPECT_EQ(read_file(path("short.htm")), " 1. whole line <br>\r\n");
 }
 
 TEST_F(ChannelTest, FullDeviceIsDiskFull) {
@@ -232,20 +232,22 @@ TEST_F(ChannelTest, FileSizeLimitStopsWithDiskFullKeepingWholeLines) {
     const rlimit limit{100, 100};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     Channels own;
-    ::_exit(error_of([&] {
+    const int number = error_of([&] {
       own.open_output(1, path("limit.htm"));
       for (int i = 1; i < 100; ++i) write_entry_line(own, 1, static_cast<float>(i), "0123456789");
-    }));
+    });
+    own.close_all_quietly();
+    ::_exit(number);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), err::kDiskFull);
-  const std::string content = read_file(path("limit.htm"));
-  EXPECT_EQ(content.size(), 100u);
+  // Five lines of 20 bytes reach the limit; the fifth line end could not
+  // be written, so the file is cut back to four whole lines.
   std::string whole_lines;
   for (int i = 1; i <= 4; ++i) whole_lines += " " + std::to_string(i) + ". 0123456789 <br>\r\n";
-  EXPECT_EQ(content.substr(0, whole_lines.size()), whole_lines);
+  EXPECT_EQ(read_file(path("limit.htm")), whole_lines);
 }
 
 TEST(ErrnoMapping, HostFailuresMapToTheirNumbers) {

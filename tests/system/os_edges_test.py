@@ -239,6 +239,7 @@ class StandardStreams(Base):
         p.stderr.close()
         self.assertEqual(got, expected)
 
+    @unittest.skipIf(os.environ.get("QUORVEX_SANITIZED"), "a sanitizer's shadow memory needs far more address space")
     def test_too_little_memory_is_error_7(self):
         r = self.run_program(b"3\nout\n42\n", limits=[(resource.RLIMIT_AS, 5836800)])
         self.assertNotIn(b"terminate", r.stderr)

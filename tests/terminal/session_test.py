@@ -172,8 +172,9 @@ class TerminalSession(unittest.TestCase):
                 act(p)
                 self.assertEqual(p.wait_until_ended(), status)
                 if os.path.exists(os.path.join(self.dir, "big.htm")):
+                    # A stop ends on a whole line; a fatal signal ends at once.
                     with open(os.path.join(self.dir, "big.htm"), "rb") as f:
-                        self.assertTrue(f.read().endswith(b" <br>\r\n"))
+                        self.assertTrue(f.read().endswith(b" <br>\r\n") or status == 139)
                     os.remove(os.path.join(self.dir, "big.htm"))
                 self.assertTrue(p.shell_writes_normally(), "\n".join(p.rows()))
 
