@@ -117,6 +117,52 @@ TEST_F(ProgramTest, TheTranscriptShowsTheScreenRowByRow) {
   EXPECT_EQ(r.out, expected);
 }
 
+// The transcript shows answers as they were entered, blanks before the
+// cursor included, and the open row before other output on the stream.
+TEST_F(ProgramTest, TheTranscriptShowsAnswersAsEntered) {
+  const std::string erased = "1" + std::string(99, 'x') + std::string(99, '\b') + "2\n";
+  const struct {
+    const char* what;
+    std::string answers;
+    std::string rows;  // the transcript's rows from the first prompt on, before the entries
+  } cases[] = {
+      {"erased across a row boundary", erased + "e\n1\n",
+       "Number of references?12\nName of output file? [Full path, no extension]e\n\nRandom Number Seed? 1\n"},
+      {"trailing blanks of an answer", "0\nx   \n\n",
+       "Number of references?0\nName of output file? [Full path, no extension]x   \n\nRandom Number Seed? \n"},
+      {"Esc erases the whole answer", "5\x1b" "0\nz\n1\n",
+       "Number of references?0\nName of output file? [Full path, no extension]z\n\nRandom Number Seed? 1\n"},
+  };
+  for (const auto& c : cases) {
+    const auto r = run(c.answers);
+    EXPECT_EQ(r.status, 0) << c.what;
+    EXPECT_EQ(r.out.substr(kGreeting.size(), c.rows.size()), c.rows) << c.what;
+  }
+  EXPECT_TRUE(fs::exists(dir / "x   .htm"));
+  EXPECT_EQ(lines("e.htm").size(), 13u);  // the heading and 12 entries: the erased keys were not used
+}
+
+TEST_F(ProgramTest, APromptWaitsInThePipeWithItsBlank) {
+  const testing::Started p = testing::start_program(dir.string());
+  const std::string answers = "1\nwait\n";
+  ASSERT_EQ(::write(p.in, answers.data(), answers.size()), static_cast<ssize_t>(answers.size()));
+  std::string seen;
+  char buffer[4096];
+  while (!seen.ends_with("Random Number Seed? ")) {
+    pollfd ready{p.out, POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 10000), 1) << "waited for the seed prompt; saw: " << seen;
+    const ssize_t n = ::read(p.out, buffer, sizeof buffer);
+    ASSERT_GT(n, 0) << seen;
+    seen.append(buffer, static_cast<std::size_t>(n));
+  }
+  ASSERT_EQ(::write(p.in, "7\n", 2), 2);
+  ::close(p.in);
+  while (::read(p.out, buffer, sizeof buffer) > 0) {
+  }
+  ::close(p.out);
+  EXPECT_EQ(testing::wait_for(p.pid), 0);
+}
+
 TEST_F(ProgramTest, OutputNames) {
   ASSERT_EQ(run("1\n\"with, comma\"\n1\n").status, 0);
   EXPECT_TRUE(fs::exists(dir / "with, comma.htm"));
@@ -270,6 +316,11 @@ TEST_F(ProgramTest, ConsoleDeviceFollowsTheScreen) {
   ASSERT_NE(line, std::string::npos);
   EXPECT_LT(prompt, heading);
   EXPECT_LT(shown, line);
+  // The open seed row is written whole before the heading, which starts a line.
+  EXPECT_NE(r.out.find("Random Number Seed? 42\n<div align="), std::string::npos);
+  // Every row of the screen is still written once.
+  EXPECT_EQ(r.out.find("Random Number Seed?"), r.out.rfind("Random Number Seed?"));
+  EXPECT_EQ(r.out.find("\n 42\n"), std::string::npos);
 }
 
 TEST_F(ProgramTest, SigtermEndsTheProgramWith143) {

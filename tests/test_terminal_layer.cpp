@@ -221,7 +221,7 @@ TEST(TranscriptDisplay, APromptIsWrittenWhenItsAnswerIsAwaited) {
   Shown<TranscriptDisplay> shown;
   shown.screen.place("Seed? ");
   shown.display.awaiting_answer();  // what a reader of the pipe sees while the program waits
-  EXPECT_EQ(shown.output(), "Seed?");
+  EXPECT_EQ(shown.output(), "Seed? ");
 }
 
 TEST(TranscriptDisplay, ThePromptRowIsCompletedWhenLeft) {
@@ -235,7 +235,7 @@ TEST(TranscriptDisplay, ThePromptRowIsCompletedWhenLeft) {
   shown.screen.place("Again? ");
   shown.display.awaiting_answer();
   shown.display.finish();
-  EXPECT_EQ(shown.output(), "Seed? ac\nAgain?\n");
+  EXPECT_EQ(shown.output(), "Seed? ac\nAgain? \n");
 }
 
 }  // namespace

@@ -95,7 +95,13 @@ std::string_view shown(std::string_view cells) {
 
 void TranscriptDisplay::emit_row(int row) {
   std::string_view cells = shown(screen_.row_content(row));
-  if (scrolls_ + row == partial_line_) {
+  const long long line = scrolls_ + row;
+  if (line == answer_line_) {
+    // The blanks an answer ended with are part of it: keep them up to the cursor.
+    const auto typed = static_cast<std::size_t>(answer_column_ - 1);
+    if (typed > cells.size()) cells = screen_.row_text(row).substr(0, typed);
+  }
+  if (line == partial_line_) {
     cells.remove_prefix(std::min(partial_length_, cells.size()));
     partial_line_ = 0;
   }
@@ -103,11 +109,21 @@ void TranscriptDisplay::emit_row(int row) {
   out_ += '\n';
 }
 
+void TranscriptDisplay::emit_through(int row) {
+  const long long line = scrolls_ + row;
+  for (long long next = emitted_through_ + 1; next <= line; ++next) {
+    if (next - scrolls_ >= 1) emit_row(static_cast<int>(next - scrolls_));
+  }
+  if (line > emitted_through_) emitted_through_ = line;
+}
+
 void TranscriptDisplay::awaiting_answer() {
   const int row = screen_.row();
   const long long line = scrolls_ + row;
+  in_answer_ = true;
   if (line > emitted_through_ && line != partial_line_) {
-    const std::string_view cells = shown(screen_.row_content(row));
+    // Up to the cursor, blanks included: a reader may wait for "Seed? ".
+    const std::string_view cells = screen_.row_text(row).substr(0, static_cast<std::size_t>(screen_.column() - 1));
     append_glyphs(out_, cells);
     partial_line_ = line;
     partial_length_ = cells.size();
@@ -115,11 +131,24 @@ void TranscriptDisplay::awaiting_answer() {
   flush();
 }
 
+void TranscriptDisplay::answer_ended() {
+  in_answer_ = false;
+  answer_line_ = scrolls_ + screen_.row();
+  answer_column_ = screen_.wrap_pending() ? Screen::kColumns + 1 : screen_.column();
+}
+
 void TranscriptDisplay::row_left(int row) {
+  if (in_answer_) return;  // the answer's rows are written once it has ended
+  emit_through(row);
+}
+
+void TranscriptDisplay::before_other_output() {
+  const int row = screen_.row();
   const long long line = scrolls_ + row;
-  if (line <= emitted_through_) return;  // the line editor went back up into it
-  emit_row(row);
-  emitted_through_ = line;
+  if (line > emitted_through_ && (!shown(screen_.row_content(row)).empty() || line == partial_line_)) {
+    emit_through(row);
+  }
+  flush();
 }
 
 void TranscriptDisplay::write_out(bool finishing, bool patient) {
@@ -145,10 +174,12 @@ void TranscriptDisplay::checkpoint() {
 
 int TranscriptDisplay::finish(bool after_stop) {
   const int row = screen_.row();
-  const std::string_view cells = shown(screen_.row_content(row));
-  if (scrolls_ + row > emitted_through_ && (!cells.empty() || scrolls_ + row == partial_line_)) {
-    emit_row(row);
-    emitted_through_ = scrolls_ + row;
+  const long long line = scrolls_ + row;
+  if (line > emitted_through_ && (!shown(screen_.row_content(row)).empty() || line == partial_line_ ||
+                                  line == answer_line_)) {
+    emit_through(row);
+  } else if (line > emitted_through_ + 1) {
+    emit_through(row - 1);  // rows above an empty last row, held back by an answer
   }
   write_out(true, !after_stop);
   return failure_ == EPIPE ? 0 : failure_;

@@ -60,10 +60,13 @@ class VtDisplay final : public ScreenListener {
 
 // Shows the screen as plain UTF-8 text for a pipe or a file: each row once,
 // ended by LF, when the cursor leaves it downwards, and the cursor's own
-// row at the end. Trailing blanks are left out. A prompt's row is written
-// as far as it goes when its answer is awaited, the rest of the row when it
-// is left. Like any program writing to a pipe it collects output and
-// writes it in blocks, but always before a key is awaited and at the end.
+// row at the end. Trailing blanks are left out, but for those before the
+// cursor on the row an answer ended on. A prompt's row is written up to the
+// cursor (its blank included) when its answer is awaited, the rest of the
+// row when it is left. The rows of an answer are written when it has
+// ended, as it was entered: keys erased meanwhile never show. Like any
+// program writing to a pipe it collects output and writes it in blocks,
+// but always before a key is awaited and at the end.
 class TranscriptDisplay final : public ScreenListener {
  public:
   TranscriptDisplay(const Screen& screen, int fd) : screen_(screen), fd_(fd) {}
@@ -75,6 +78,9 @@ class TranscriptDisplay final : public ScreenListener {
   // Collects up to a pipe's buffer before writing.
   void checkpoint() override;
   void awaiting_answer() override;
+  void answer_ended() override;
+  // The open row as it stands, so that other output starts on a line of its own.
+  void before_other_output() override;
   // Adds the cursor's row, unless empty or already written, and flushes.
   // Returns the errno of a failed write of the transcript, or 0. After a
   // stop it does not wait for a reader that takes nothing.
@@ -82,6 +88,8 @@ class TranscriptDisplay final : public ScreenListener {
 
  private:
   void emit_row(int row);
+  // Every row from the first not yet written down to `row`.
+  void emit_through(int row);
   void write_out(bool finishing, bool patient = true);
 
   const Screen& screen_;
@@ -92,6 +100,9 @@ class TranscriptDisplay final : public ScreenListener {
   long long partial_line_ = 0;     // a row written in part (a prompt), and how far
   std::size_t partial_length_ = 0;
   int failure_ = 0;                // errno of the first failed write; nothing is written after it
+  bool in_answer_ = false;         // an answer is being typed: its rows wait for its end
+  long long answer_line_ = 0;      // the row an answer ended on, and the cursor's column there
+  int answer_column_ = 0;
 };
 
 }  // namespace quorvex

@@ -150,7 +150,7 @@ void Channels::write_text(int channel, std::string_view text) {
 
 void Channels::show_screen_first() {
   // Standard output also carries the screen: what it shows comes first.
-  if (screen_device_) screen_device_->flush();
+  if (screen_device_) screen_device_->before_other_output();
 }
 
 void Channels::write_line_end(int channel) {

@@ -18,6 +18,10 @@ void Console::flush() {
   if (auto* listener = screen_.listener()) listener->flush();
 }
 
+void Console::before_other_output() {
+  if (auto* listener = screen_.listener()) listener->before_other_output();
+}
+
 void Console::checkpoint() {
   if (auto* listener = screen_.listener()) listener->checkpoint();
 }
@@ -25,6 +29,12 @@ void Console::checkpoint() {
 std::string Console::read_line() {
   std::string line;
   bool any_key = false;
+  struct AnswerEnds {  // however the line ends, also by an error or a stop
+    Screen& screen;
+    ~AnswerEnds() {
+      if (auto* listener = screen.listener()) listener->answer_ended();
+    }
+  } answer_ends{screen_};
   for (;;) {
     if (auto* listener = screen_.listener()) {
       if (any_key) listener->flush();

@@ -41,6 +41,9 @@ class Console {
   void end_line() { screen_.end_line(); }
   // Makes everything printed so far visible.
   void flush();
+  // Before other output to the screen's stream: the screen, its open row
+  // included, comes first.
+  void before_other_output();
   // After a complete piece of output: visible now on a terminal, soon in a pipe.
   void checkpoint();
 

@@ -24,6 +24,11 @@ class ScreenListener {
   virtual void checkpoint() { flush(); }
   // A prompt stands on the cursor's row and its answer is awaited.
   virtual void awaiting_answer() { flush(); }
+  // The answer being typed ended (Enter, or the end of the input).
+  virtual void answer_ended() {}
+  // Other output is about to go where the screen goes (the CONS: device):
+  // what the screen shows must come first, the open row included.
+  virtual void before_other_output() { flush(); }
 };
 
 // The 80x25 text screen: a grid of code page 437 bytes and a cursor.
