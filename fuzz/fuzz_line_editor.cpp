@@ -29,12 +29,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   quorvex::KeyDecoder decoder;
   for (std::size_t i = 0; i < size; ++i) {
     if (data[i] == 0xFF) {  // stands for a pause long enough for a lone Esc
-      if (const auto k = decoder.expire()) keys.keys.push_back(*k);
-    } else if (const auto k = decoder.feed(data[i])) {
-      keys.keys.push_back(*k);
+      decoder.expire();
+    } else {
+      decoder.feed(data[i]);
     }
+    while (const auto k = decoder.take()) keys.keys.push_back(*k);
   }
-  if (const auto k = decoder.expire()) keys.keys.push_back(*k);
+  decoder.expire();
+  while (const auto k = decoder.take()) keys.keys.push_back(*k);
 
   quorvex::Screen screen;
   quorvex::Console console(screen, keys);

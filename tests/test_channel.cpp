@@ -86,6 +86,11 @@ TEST_F(ChannelTest, NameIsUsedWholeAsTyped) {
   EXPECT_TRUE(fs::exists(path("MixedCase.htm")));
   EXPECT_FALSE(fs::exists(path("MIXEDCASE.HTM")));
 
+  // Bytes above 127 (code page 437) reach the file system as UTF-8.
+  channels.open_output(1, path("caf\x82.htm"));
+  channels.close_channel(1);
+  EXPECT_TRUE(fs::exists(path("caf\xc3\xa9.htm")));
+
   // A typed answer of 255 characters keeps its extension: nothing is cut.
   const std::string long_name = std::string(251, 'n') + ".htm";
   channels.open_output(1, path(long_name.c_str()));

@@ -142,6 +142,21 @@ TEST_F(ProgramTest, TheTranscriptShowsAnswersAsEntered) {
   EXPECT_EQ(lines("e.htm").size(), 13u);  // the heading and 12 entries: the erased keys were not used
 }
 
+// A UTF-8 character is one key, its code page 437 code; the name reaches
+// the file system as UTF-8 again.
+TEST_F(ProgramTest, Utf8KeysAndNames) {
+  const auto r = run("1\ncaf\xc3\xa9\n1\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(fs::exists(dir / "caf\xc3\xa9.htm"));
+  EXPECT_NE(r.out.find("]caf\xc3\xa9\n"), std::string::npos);
+  // Backspace takes the whole character back.
+  EXPECT_EQ(run("1\nna\xc3\xafve\b\b\bx\n1\n").status, 0);
+  EXPECT_TRUE(fs::exists(dir / "nax.htm"));
+  // Bytes that are not UTF-8 stay the keys they are.
+  EXPECT_EQ(run("1\nold\x82\n1\n").status, 0);
+  EXPECT_TRUE(fs::exists(dir / "old\xc3\xa9.htm"));
+}
+
 TEST_F(ProgramTest, APromptWaitsInThePipeWithItsBlank) {
   const testing::Started p = testing::start_program(dir.string());
   const std::string answers = "1\nwait\n";

@@ -20,10 +20,12 @@ std::vector<int> decode(std::string_view bytes, bool expire_at_end) {
   KeyDecoder decoder;
   std::vector<int> keys;
   for (const char c : bytes) {
-    if (const auto k = decoder.feed(static_cast<unsigned char>(c))) keys.push_back(*k);
+    decoder.feed(static_cast<unsigned char>(c));
+    while (const auto k = decoder.take()) keys.push_back(*k);
   }
   if (expire_at_end) {
-    if (const auto k = decoder.expire()) keys.push_back(*k);
+    decoder.expire();
+    while (const auto k = decoder.take()) keys.push_back(*k);
   }
   return keys;
 }
@@ -50,19 +52,31 @@ TEST(KeyDecoder, TerminalBytesBecomeKeys) {
       {"cut-off sequence after the timeout", "\x1b[1", true, V{0}},
       {"Esc twice then a sequence", "\x1b\x1b[D", false, V{key::kEscape, key::kLeft}},
       {"alt with a key", "\x1bx", false, V{0}},
-      {"plain bytes", "a\x82\x01 ", false, V{'a', 0x82, 0x01, ' '}},
+      {"plain bytes", "a\x01 ", false, V{'a', 0x01, ' '}},
+      {"UTF-8 characters of the code page", "caf\xc3\xa9 \xe2\x96\x88\xe2\x98\xba", false, V{'c', 'a', 'f', 0x82, ' ', 0xDB, 0x01}},
+      {"UTF-8 characters it lacks", "\xe2\x82\xac\xf0\x9f\x98\x80", false, V{0, 0}},
+      {"bytes that are not UTF-8 stay", "\x82\xe9x\xc3\x1b[D", false, V{0x82, 0xE9, 'x', 0xC3, key::kLeft}},
+      {"overlong and surrogate forms", "\xc0\xaf\xed\xa0\x80", false, V{0xC0, 0xAF, 0xED, 0xA0, 0x80}},
+      {"a character cut off by the timeout", "\xe2\x96", true, V{0xE2, 0x96}},
   };
   for (const auto& c : cases) EXPECT_EQ(decode(c.bytes, c.expire), c.keys) << c.name;
 }
 
 TEST(KeyDecoder, SequenceSplitAcrossReadsIsStillOneKey) {
   KeyDecoder decoder;
-  EXPECT_FALSE(decoder.feed(0x1b));
+  decoder.feed(0x1b);
   EXPECT_TRUE(decoder.pending());
-  EXPECT_FALSE(decoder.feed('['));
-  EXPECT_EQ(decoder.feed('D'), key::kLeft);
-  EXPECT_FALSE(decoder.pending());
-  EXPECT_FALSE(decoder.expire());
+  decoder.feed('[');
+  EXPECT_FALSE(decoder.take());
+  decoder.feed('D');
+  EXPECT_EQ(decoder.take(), key::kLeft);
+  decoder.feed(0xc3);
+  EXPECT_TRUE(decoder.pending());
+  EXPECT_FALSE(decoder.take());
+  decoder.feed(0xa9);
+  EXPECT_EQ(decoder.take(), 0x82);
+  decoder.expire();
+  EXPECT_FALSE(decoder.take());
 }
 
 struct Pipe {

@@ -47,6 +47,20 @@ constexpr std::string_view kGlyphs[256] = {
 
 std::string_view cp437_glyph(unsigned char byte) { return kGlyphs[byte]; }
 
+int cp437_code_of(char32_t code) {
+  if (code >= 0x20 && code < 0x7F) return static_cast<int>(code);
+  for (int byte = 1; byte < 256; ++byte) {
+    const std::string_view g = kGlyphs[byte];
+    char32_t c = static_cast<unsigned char>(g[0]);
+    if (g.size() > 1) {
+      c &= 0xFF >> (g.size() + 1);
+      for (std::size_t i = 1; i < g.size(); ++i) c = (c << 6) | (static_cast<unsigned char>(g[i]) & 0x3F);
+    }
+    if (c == code && (byte < 0x20 || byte >= 0x7F)) return byte;
+  }
+  return 0;
+}
+
 namespace {
 
 // True when none of the eight bytes is below 0x20 or from 0x7F up.

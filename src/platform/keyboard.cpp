@@ -12,8 +12,10 @@ namespace quorvex {
 
 int TerminalKeys::next_key() {
   for (;;) {
-    while (position_ < length_) {
-      if (const auto k = decoder_.feed(buffer_[position_++])) return *k;
+    if (const auto k = decoder_.take()) return *k;
+    if (position_ < length_) {
+      decoder_.feed(buffer_[position_++]);
+      continue;
     }
     if (on_wake_) on_wake_();
     pollfd p{fd_, POLLIN, 0};
@@ -23,7 +25,7 @@ int TerminalKeys::next_key() {
       return key::kEndOfInput;
     }
     if (ready == 0) {
-      if (const auto k = decoder_.expire()) return *k;
+      decoder_.expire();
       continue;
     }
     const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
@@ -32,7 +34,6 @@ int TerminalKeys::next_key() {
       // A terminal that reads nothing, or fails, has hung up, whether or
       // not its SIGHUP has arrived yet.
       note_stop_signal(SIGHUP);
-      if (const auto k = decoder_.expire()) return *k;
       return key::kEndOfInput;
     }
     length_ = static_cast<std::size_t>(n);
@@ -42,15 +43,25 @@ int TerminalKeys::next_key() {
 
 int StreamKeys::next_key() {
   for (;;) {
-    while (position_ < length_) {
+    if (!keys_.empty()) {
+      const int k = keys_.front();
+      keys_.pop_front();
+      return k;
+    }
+    if (position_ < length_) {
       const unsigned char byte = buffer_[position_++];
       const bool follows_cr = after_cr_;
       after_cr_ = byte == '\r';
+      if (utf8_.feed(byte, keys_)) continue;   // a UTF-8 character is one key
       if (byte == '\n' && follows_cr) continue;  // CR LF is one Enter
-      if (byte == '\n' || byte == '\r') return key::kEnter;
-      return byte;
+      keys_.push_back(byte == '\n' || byte == '\r' ? key::kEnter : byte);
+      continue;
     }
-    if (ended_) return key::kEndOfInput;
+    if (ended_) {
+      utf8_.flush(keys_);  // a character cut off by the end: its bytes as they are
+      if (!keys_.empty()) continue;
+      return key::kEndOfInput;
+    }
     if (on_wake_) on_wake_();
     const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
     if (n < 0 && errno == EINTR) continue;

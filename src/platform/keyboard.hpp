@@ -1,8 +1,10 @@
 #pragma once
 #include <cstddef>
+#include <deque>
 #include <functional>
 
 #include "platform/key_decoder.hpp"
+#include "platform/utf8_keys.hpp"
 #include "runtime/console.hpp"
 
 namespace quorvex {
@@ -26,7 +28,8 @@ class TerminalKeys final : public KeySource {
   std::size_t position_ = 0;
 };
 
-// Keys from a pipe or a file: each byte is a key; LF, or CR LF, is Enter.
+// Keys from a pipe or a file: each byte is a key, a UTF-8 character one key
+// (its code page 437 code); LF, or CR LF, is Enter.
 class StreamKeys final : public KeySource {
  public:
   StreamKeys(int fd, std::function<void()> on_wake) : fd_(fd), on_wake_(std::move(on_wake)) {}
@@ -40,6 +43,8 @@ class StreamKeys final : public KeySource {
   std::size_t position_ = 0;
   bool after_cr_ = false;
   bool ended_ = false;
+  Utf8Keys utf8_;
+  std::deque<int> keys_;
 };
 
 }  // namespace quorvex

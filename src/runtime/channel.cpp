@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/cp437.hpp"
 #include "runtime/console.hpp"
 #include "runtime/error_stop.hpp"
 #include "runtime/stop_request.hpp"
@@ -44,6 +45,17 @@ int open_retrying(const char* path, int flags, mode_t mode = 0) {
   int fd;
   while ((fd = ::open(path, flags, mode)) < 0 && errno == EINTR) stop_if_requested();
   return fd;
+}
+
+// The file system speaks UTF-8: bytes above 127 of a typed name (code page
+// 437) become the characters they show, so `ls` lists the name as typed.
+std::string name_on_disk(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x80) out += c;
+    else out += cp437_glyph(static_cast<unsigned char>(c));
+  }
+  return out;
 }
 
 [[noreturn]] void close_and_fail(int fd) {
@@ -89,7 +101,7 @@ void Channels::open_output(int channel, std::string_view typed_name) {
   } else {
     // Open for writing, creating the file when it does not exist; not
     // emptied yet: another run may be writing it.
-    const int fd = open_retrying(name.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+    const int fd = open_retrying(name_on_disk(name).c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) fail_with_errno(errno);
     struct stat info {};
     if (::fstat(fd, &info) != 0) close_and_fail(fd);
