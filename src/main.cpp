@@ -60,6 +60,7 @@ int run() {
   Terminal terminal(screen);
   Console console(screen, terminal.keys());
   Channels channels(&console);
+  channels.set_console_device_on_screen(terminal.output_is_screen());
   RandomSource source;
   Driver driver(console, channels, source, [&terminal] { terminal.check_signals(); });
 

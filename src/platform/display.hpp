@@ -58,6 +58,55 @@ class VtDisplay final : public ScreenListener {
   bool patient_ = true;
 };
 
+// Shows the screen on a terminal too small for 80x25 as plain lines, made
+// as the model is written: typed keys show as they are typed, Backspace
+// erases on the same line, a row left ends the line. Nothing is addressed,
+// so nothing is drawn outside the terminal and the shell's next line stays
+// intact.
+class LineDisplay final : public ScreenListener {
+ public:
+  LineDisplay(const Screen& screen, int fd) : screen_(screen), fd_(fd) {}
+
+  // Goes on from the model's cursor row, on a line of its own.
+  void start_from_cursor();
+  void placed(int row, int column, std::string_view bytes) override;
+  void scrolled() override { ++scrolls_; }
+  void row_left(int row) override;
+  void flush() override;
+  void finishing(bool after_stop) { patient_ = !after_stop; }
+
+ private:
+  const Screen& screen_;
+  int fd_;
+  std::string out_;
+  long long scrolls_ = 0;
+  long long line_ = 1;  // the model's row the terminal's line shows, counted from the first
+  int column_ = 1;      // where the terminal's cursor is on it
+  bool patient_ = true;
+};
+
+// Hands every change to two displays: the screen on the keyboard's terminal
+// and the transcript on standard output.
+class BothDisplays final : public ScreenListener {
+ public:
+  BothDisplays(ScreenListener& first, ScreenListener& second) : first_(first), second_(second) {}
+  void cleared() override { first_.cleared(), second_.cleared(); }
+  void placed(int row, int column, std::string_view bytes) override {
+    first_.placed(row, column, bytes), second_.placed(row, column, bytes);
+  }
+  void scrolled() override { first_.scrolled(), second_.scrolled(); }
+  void row_left(int row) override { first_.row_left(row), second_.row_left(row); }
+  void flush() override { first_.flush(), second_.flush(); }
+  void checkpoint() override { first_.checkpoint(), second_.checkpoint(); }
+  void awaiting_answer() override { first_.awaiting_answer(), second_.awaiting_answer(); }
+  void answer_ended() override { first_.answer_ended(), second_.answer_ended(); }
+  void before_other_output() override { first_.before_other_output(), second_.before_other_output(); }
+
+ private:
+  ScreenListener& first_;
+  ScreenListener& second_;
+};
+
 // Shows the screen as plain UTF-8 text for a pipe or a file: each row once,
 // ended by LF, when the cursor leaves it downwards, and the cursor's own
 // row at the end. Trailing blanks are left out, but for those before the

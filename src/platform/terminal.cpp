@@ -1,5 +1,7 @@
 #include "platform/terminal.hpp"
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@ namespace {
 // only while no handler that reads it is installed.
 struct Taken {
   int screen_fd = -1;  // the terminal the screen is drawn on, or -1
+  volatile std::sig_atomic_t screen_steps_taken = 0;  // drawing with escape sequences
   bool keyboard = false;
   termios saved_mode{};
   termios program_mode{};
@@ -31,6 +34,7 @@ struct Taken {
 };
 Taken g_taken;
 volatile std::sig_atomic_t g_resumed = 0;
+volatile std::sig_atomic_t g_resized = 0;
 
 // Async-signal-safe writes of the recorded bytes.
 void write_raw(int fd, const char* bytes, std::size_t length) noexcept {
@@ -43,14 +47,32 @@ void write_raw(int fd, const char* bytes, std::size_t length) noexcept {
   }
 }
 
+void give_back_screen() noexcept {
+  if (g_taken.screen_steps_taken) write_raw(g_taken.screen_fd, g_taken.give_back, g_taken.give_back_length);
+}
+
+void take_screen() noexcept {
+  if (g_taken.screen_steps_taken) write_raw(g_taken.screen_fd, g_taken.take, g_taken.take_length);
+}
+
 void give_back_terminal() noexcept {
-  if (g_taken.screen_fd >= 0) write_raw(g_taken.screen_fd, g_taken.give_back, g_taken.give_back_length);
+  give_back_screen();
   if (g_taken.keyboard) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_taken.saved_mode);
 }
 
 void take_terminal() noexcept {
-  if (g_taken.screen_fd >= 0) write_raw(g_taken.screen_fd, g_taken.take, g_taken.take_length);
+  take_screen();
   if (g_taken.keyboard) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_taken.program_mode);
+}
+
+extern "C" void on_resize(int) { g_resized = 1; }
+
+// Whether the terminal holds the 80x25 screen. A terminal that does not
+// tell its size is taken to hold it.
+bool holds_the_screen(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return true;
+  return size.ws_col >= Screen::kColumns && size.ws_row >= Screen::kRows;
 }
 
 // The screen steps and their inverses, the last step undone first.
@@ -115,10 +137,11 @@ void give_back_terminal_now() noexcept { give_back_terminal(); }
 
 Terminal::Terminal(Screen& screen) : screen_(screen) {
   const bool input_is_terminal = ::isatty(STDIN_FILENO) == 1;
-  const bool output_is_terminal = ::isatty(STDOUT_FILENO) == 1;
+  output_is_screen_ = ::isatty(STDOUT_FILENO) == 1;
   for (const int s : kStopSignals) install(s, on_stop_signal);
 
   g_taken = Taken{};
+  g_resized = 0;
   if (input_is_terminal && ::tcgetattr(STDIN_FILENO, &g_taken.saved_mode) == 0) {
     g_taken.program_mode = g_taken.saved_mode;
     g_taken.program_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
@@ -127,12 +150,29 @@ Terminal::Terminal(Screen& screen) : screen_(screen) {
     g_taken.program_mode.c_cc[VTIME] = 0;
     g_taken.keyboard = true;
   }
-  if (output_is_terminal) {
-    record_screen_steps();
-    g_taken.screen_fd = STDOUT_FILENO;
+  // Whoever types at a terminal sees the screen there, also when standard
+  // output goes elsewhere.
+  if (output_is_screen_) {
+    screen_fd_ = STDOUT_FILENO;
+  } else if (g_taken.keyboard) {
+    if (const char* name = ::ttyname(STDIN_FILENO)) {
+      screen_fd_ = ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      own_screen_fd_ = screen_fd_ >= 0;
+    }
   }
-  if (g_taken.keyboard || g_taken.screen_fd >= 0) {
+  if (screen_fd_ >= 0) {
+    record_screen_steps();
+    g_taken.screen_fd = screen_fd_;
+    vt_ = std::make_unique<VtDisplay>(screen_, screen_fd_);
+    lines_ = std::make_unique<LineDisplay>(screen_, screen_fd_);
+    drawing_ = holds_the_screen(screen_fd_);
+    g_taken.screen_steps_taken = drawing_;
+  }
+  if (!output_is_screen_) transcript_ = std::make_unique<TranscriptDisplay>(screen_, STDOUT_FILENO);
+
+  if (g_taken.keyboard || screen_fd_ >= 0) {
     install(SIGTSTP, on_suspend);
+    if (screen_fd_ >= 0) install(SIGWINCH, on_resize);
     for (const int s : kFatalSignals) install(s, on_fatal_signal, SA_RESETHAND | SA_NODEFER);
     take_terminal();
   }
@@ -140,26 +180,55 @@ Terminal::Terminal(Screen& screen) : screen_(screen) {
   auto on_wake = [this] { check_signals(); };
   if (input_is_terminal) keys_ = std::make_unique<TerminalKeys>(STDIN_FILENO, on_wake);
   else keys_ = std::make_unique<StreamKeys>(STDIN_FILENO, on_wake);
+  listen();
+}
 
-  if (output_is_terminal) {
-    vt_ = std::make_unique<VtDisplay>(screen_, STDOUT_FILENO);
-    screen_.set_listener(vt_.get());
-  } else {
-    transcript_ = std::make_unique<TranscriptDisplay>(screen_, STDOUT_FILENO);
-    screen_.set_listener(transcript_.get());
+void Terminal::listen() {
+  ScreenListener* shown = nullptr;
+  if (screen_fd_ >= 0) shown = drawing_ ? static_cast<ScreenListener*>(vt_.get()) : lines_.get();
+  if (shown && transcript_) {
+    both_ = std::make_unique<BothDisplays>(*shown, *transcript_);
+    shown = both_.get();
+  } else if (transcript_) {
+    shown = transcript_.get();
   }
+  screen_.set_listener(shown);
+}
+
+void Terminal::fit_to_size(bool redraw) {
+  if (screen_fd_ < 0) return;
+  const bool fits = holds_the_screen(screen_fd_);
+  if (fits) {
+    if (drawing_) vt_->flush();
+    else lines_->flush();
+    // A resize can reset the terminal's scroll region: take it again, all of it.
+    g_taken.screen_steps_taken = 1;
+    take_screen();
+    drawing_ = true;
+    vt_->repaint();
+    vt_->flush();
+  } else if (drawing_) {
+    vt_->flush();
+    give_back_screen();
+    g_taken.screen_steps_taken = 0;
+    drawing_ = false;
+    lines_->start_from_cursor();
+    lines_->flush();
+  } else if (redraw) {
+    lines_->flush();
+  }
+  listen();
 }
 
 Terminal::~Terminal() { restore(); }
 
 void Terminal::check_signals() {
   stop_if_requested();
-  if (g_resumed != 0) {
+  if (g_resumed != 0 || g_resized != 0) {
+    const bool resumed = g_resumed != 0;
     g_resumed = 0;
-    if (vt_) {
-      vt_->repaint();
-      vt_->flush();
-    }
+    g_resized = 0;
+    fit_to_size(resumed);
   }
 }
 
@@ -168,17 +237,22 @@ int Terminal::restore(bool after_stop) {
   restored_ = true;
   after_stop = after_stop || pending_stop_signal() != 0;
   int failure = 0;
-  if (vt_) {
+  if (screen_fd_ >= 0 && drawing_) {
     vt_->finishing(after_stop);
     if (after_stop) vt_->repaint();
     vt_->flush();
+  } else if (screen_fd_ >= 0) {
+    lines_->finishing(after_stop);
+    lines_->flush();
   }
   if (transcript_) failure = transcript_->finish(after_stop);
   screen_.set_listener(nullptr);
   std::signal(SIGTSTP, SIG_DFL);
+  std::signal(SIGWINCH, SIG_DFL);
   for (const int s : kFatalSignals) std::signal(s, SIG_DFL);
   give_back_terminal();
   g_taken = Taken{};
+  if (own_screen_fd_) ::close(screen_fd_);
   return failure;
 }
 

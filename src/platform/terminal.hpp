@@ -7,12 +7,16 @@
 namespace quorvex {
 
 class VtDisplay;
+class LineDisplay;
 class TranscriptDisplay;
 
 // The one owner of the program's standard input and output. On a terminal
 // it switches the keyboard to non-canonical mode without echo and draws the
 // screen model with escape sequences; on a pipe it reads keys as bytes and
-// writes a plain transcript.
+// writes a plain transcript. When the keyboard is a terminal but standard
+// output is not, the screen is drawn on the keyboard's terminal and the
+// transcript goes to standard output. A terminal smaller than 80x25 gets
+// plain lines instead; a change of size (SIGWINCH) is followed.
 //
 // Whatever it does to the terminal it records once, as the inverse of each
 // step, and one give-back undoes it on every way out: the normal end, the
@@ -26,6 +30,8 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
 
   KeySource& keys() { return *keys_; }
+  // Standard output is the terminal the screen is drawn on.
+  bool output_is_screen() const { return output_is_screen_; }
   // Throws StopSignal when a stop was asked for; redraws after a resume.
   void check_signals();
   // Shows the last output and gives the terminal back; later calls do
@@ -35,9 +41,20 @@ class Terminal {
   int restore(bool after_stop = false);
 
  private:
+  // Draws with escape sequences when the terminal holds 80x25, in plain
+  // lines when not; `redraw` draws the whole screen again.
+  void fit_to_size(bool redraw);
+  void listen();
+
   Screen& screen_;
+  int screen_fd_ = -1;  // the terminal the screen is drawn on, or -1
+  bool own_screen_fd_ = false;
+  bool output_is_screen_ = false;
+  bool drawing_ = false;  // escape sequences (vt_), else plain lines (lines_)
   std::unique_ptr<VtDisplay> vt_;
+  std::unique_ptr<LineDisplay> lines_;
   std::unique_ptr<TranscriptDisplay> transcript_;
+  std::unique_ptr<ScreenListener> both_;
   std::unique_ptr<KeySource> keys_;
   bool restored_ = false;
 };

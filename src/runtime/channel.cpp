@@ -155,7 +155,10 @@ void Channels::write_text(int channel, std::string_view text) {
   switch (it->second.kind) {
     case Kind::kNull: return;
     case Kind::kScreen: screen_device_->print_text(text); return;
-    case Kind::kConsoleOut: show_screen_first(); [[fallthrough]];
+    case Kind::kConsoleOut:
+      if (console_on_screen_ && screen_device_) return screen_device_->write_console_device(text);
+      show_screen_first();
+      [[fallthrough]];
     default: write_bytes(it->second, text); return;
   }
 }
@@ -171,7 +174,10 @@ void Channels::write_line_end(int channel) {
   switch (it->second.kind) {
     case Kind::kNull: return;
     case Kind::kScreen: screen_device_->end_line(); return;
-    case Kind::kConsoleOut: show_screen_first(); [[fallthrough]];
+    case Kind::kConsoleOut:
+      if (console_on_screen_ && screen_device_) return screen_device_->write_console_device("\r\n");
+      show_screen_first();
+      [[fallthrough]];
     default:
       write_bytes(it->second, "\r\n");
       it->second.whole_lines = it->second.written;

@@ -26,6 +26,9 @@ class Channels {
   Channels& operator=(const Channels&) = delete;
 
   void set_write_function(WriteFunction write) { write_ = write; }
+  // Standard output is the terminal the screen is drawn on: "CONS:" then
+  // shows its bytes through the screen, so that terminal and screen agree.
+  void set_console_device_on_screen(bool on_screen) { console_on_screen_ = on_screen; }
 
   // Opens `name` for sequential output as `channel`. The name is used whole,
   // as typed; the device names ("NULL:", "KYBD:", "SCRN:", "CONS:",
@@ -59,6 +62,7 @@ class Channels {
   std::map<int, Open> open_;
   Console* screen_device_;
   WriteFunction write_ = nullptr;
+  bool console_on_screen_ = false;
 };
 
 // The host device behind a port name ("LPT1:" .. "COM4:"), or "" if none.

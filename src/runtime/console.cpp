@@ -1,5 +1,7 @@
 #include "runtime/console.hpp"
 
+#include <algorithm>
+
 #include "runtime/error_stop.hpp"
 #include "runtime/number_reader.hpp"
 #include "runtime/stop_request.hpp"
@@ -20,6 +22,17 @@ void Console::flush() {
 
 void Console::before_other_output() {
   if (auto* listener = screen_.listener()) listener->before_other_output();
+}
+
+void Console::write_console_device(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t run = std::min(bytes.find_first_of("\r\n"), bytes.size());
+    if (run > 0) screen_.place(bytes.substr(0, run));
+    if (run == bytes.size()) return;
+    if (bytes[run] == '\r') screen_.carriage_return();
+    else screen_.line_feed();
+    bytes.remove_prefix(run + 1);
+  }
 }
 
 void Console::checkpoint() {

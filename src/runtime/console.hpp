@@ -44,6 +44,9 @@ class Console {
   // Before other output to the screen's stream: the screen, its open row
   // included, comes first.
   void before_other_output();
+  // Bytes of the console device shown at the cursor: printable bytes placed
+  // and wrapped as any text, CR to column 1, LF to the next row.
+  void write_console_device(std::string_view bytes);
   // After a complete piece of output: visible now on a terminal, soon in a pipe.
   void checkpoint();
 

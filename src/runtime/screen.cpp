@@ -75,6 +75,24 @@ void Screen::end_line() {
   next_row();
 }
 
+void Screen::carriage_return() {
+  if (wrap_pending_) {
+    wrap_pending_ = false;
+    next_row();
+  }
+  column_ = 1;
+}
+
+void Screen::line_feed() {
+  if (wrap_pending_) {
+    wrap_pending_ = false;
+    next_row();
+  }
+  const int column = column_;
+  next_row();
+  column_ = column;
+}
+
 void Screen::erase_back() {
   if (wrap_pending_) {
     wrap_pending_ = false;  // the cursor stands on column 80 again

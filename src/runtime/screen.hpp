@@ -52,6 +52,11 @@ class Screen {
   // Moves to column 1 of the next row, scrolling from row 24; a deferred
   // wrap is carried out first.
   void end_line();
+  // A console device's CR: column 1 of the cursor's row (a deferred wrap is
+  // carried out first). LF: the next row in the same column, scrolling from
+  // row 24.
+  void carriage_return();
+  void line_feed();
   // Moves the cursor back one position (to column 80 of the row above from
   // column 1, never before row 1 column 1) and blanks the cell there.
   void erase_back();

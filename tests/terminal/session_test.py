@@ -24,7 +24,7 @@ class Pane:
     that notes the terminal mode before and after the program and its exit
     status, then waits so the screen can still be read."""
 
-    def __init__(self, directory, command=None):
+    def __init__(self, directory, command=None, size=(80, 25)):
         self.dir = directory
         self.socket = os.path.join(directory, f"tmux-{next(SOCKETS)}.sock")  # a new server, a new socket
         script = os.path.join(directory, "session.sh")
@@ -44,7 +44,7 @@ class Pane:
                 "printf END\n"
                 "exec sleep 600\n"
             )
-        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", "80", "-y", "25",
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(size[0]), "-y", str(size[1]),
                   "-c", directory, "bash " + script)
         self.tmux("set-option", "-g", "status", "off")
         if command is None:
@@ -62,10 +62,17 @@ class Pane:
             self.keys(text, literal=True)
         self.keys("Enter")
 
-    def rows(self):
+    def rows(self, count=25):
         out = self.tmux("capture-pane", "-p")
-        rows = out.split("\n")[:25]
-        return rows + [""] * (25 - len(rows))
+        rows = out.split("\n")[:count]
+        return rows + [""] * (count - len(rows))
+
+    def history(self):
+        """Every line the pane has shown, lines the terminal wrapped joined again."""
+        return [l.rstrip(" ") for l in self.tmux("capture-pane", "-p", "-J", "-S", "-").rstrip("\n").split("\n")]
+
+    def resize(self, columns, rows):
+        self.tmux("resize-window", "-x", str(columns), "-y", str(rows))
 
     def cursor(self):
         x, y = self.tmux("display-message", "-p", "#{cursor_x},#{cursor_y}").strip().split(",")
@@ -120,6 +127,88 @@ def entry_rows(entry):
     if len(entry) % 80 == 0:
         rows.append("")  # the cursor is already on the next row before the line end
     return rows
+
+
+def session_rows(answers, made):
+    """The screen's rows, from the top and without scrolling, of a whole
+    session with these three answers and the entries it made."""
+    rows = GREETING + ["Number of references?" + answers[0],
+                       "Name of output file? [Full path, no extension]" + answers[1], "",
+                       "Random Number Seed? " + answers[2]]
+    for i, entry in enumerate(made):
+        if i:
+            rows.append("")
+        rows += entry_rows(entry)
+    return rows + [""]  # the row the cursor ends on
+
+
+def transcript(directory, answers):
+    """What the program writes through a pipe for these answers."""
+    return subprocess.run([PROGRAM], input=("\n".join(answers) + "\n").encode(), cwd=directory,
+                          capture_output=True, check=True).stdout.decode()
+
+
+class ScreenModel:
+    """The 80x25 screen's rules for what CONS: shows: bytes placed and
+    wrapped, the deferred wrap on row 24, CR and LF, scrolling rows 1-24."""
+
+    def __init__(self):
+        self.rows = [[" "] * 80 for _ in range(25)]
+        self.row, self.column, self.pending = 1, 1, False
+
+    def next_row(self):
+        if self.row < 24:
+            self.row += 1
+        else:
+            self.rows = self.rows[1:24] + [[" "] * 80] + self.rows[24:]
+        self.column = 1
+
+    def place(self, text, check=False):
+        if check and self.column + len(text) - 1 > 80 and len(text) <= 80 and not self.pending:
+            self.end_line()
+        for ch in text:
+            if self.pending:
+                self.pending = False
+                self.next_row()
+            self.rows[self.row - 1][self.column - 1] = ch
+            if self.column < 80:
+                self.column += 1
+            elif self.row < 24:
+                self.next_row()
+            else:
+                self.pending = True
+
+    def end_line(self):
+        if self.pending:
+            self.pending = False
+            self.next_row()
+        self.next_row()
+
+    def cr(self):
+        if self.pending:
+            self.pending = False
+            self.next_row()
+        self.column = 1
+
+    def lf(self):
+        if self.pending:
+            self.pending = False
+            self.next_row()
+        column = self.column
+        self.next_row()
+        self.column = column
+
+    def console(self, data):
+        for ch in data:
+            if ch == "\r":
+                self.cr()
+            elif ch == "\n":
+                self.lf()
+            else:
+                self.place(ch)
+
+    def text(self):
+        return ["".join(r).rstrip(" ") for r in self.rows]
 
 
 def entries(path):
@@ -326,6 +415,122 @@ class TerminalSession(unittest.TestCase):
         p.keys("C-c")
         self.assertEqual(p.wait_until_ended(), 130)
         self.assertTrue(p.mode_restored())
+
+
+    def test_a_resize_sets_the_screen_up_again_and_a_small_one_gets_lines(self):
+        p = self.pane
+        p.type_line("3")
+        p.keys("abc", literal=True)
+        p.wait_for(lambda: p.rows()[4].endswith("]abc"))
+        start = GREETING + ["Number of references?3", "Name of output file? [Full path, no extension]abc"]
+        p.resize(100, 30)  # larger: drawn again from the screen's rows, region set up again
+        p.wait_for(lambda: p.rows(30)[:5] == start and p.cursor() == (5, 50))
+        p.resize(60, 20)  # too small: plain lines from here on, nothing drawn outside
+        p.keys("d")
+        p.wait_for(lambda: any(r.endswith("abcd") for r in p.rows(20)))
+        p.resize(80, 25)  # fits again: the whole screen from the model
+        p.wait_for(lambda: p.rows()[:5] == start[:4] + [start[4] + "d"] and p.cursor() == (5, 51))
+        p.keys("Enter")
+        p.type_line("42")
+        self.assertEqual(p.wait_until_ended(), 0)
+        expected = session_rows(["3", "abcd", "42"], entries(os.path.join(self.dir, "abcd.htm")))
+        self.assertEqual(p.rows(), (expected + [""] * 25)[:25])
+        self.assertTrue(p.shell_writes_normally())
+
+    def test_utf8_keys_are_one_character_each(self):
+        p = self.pane
+        p.type_line("1")
+        p.keys("caf\u00e9 na\u00efve", literal=True)
+        p.wait_for(lambda: p.rows()[4].endswith("]caf\u00e9 na\u00efve"))
+        for _ in range(8):
+            p.keys("BSpace")  # each takes one character, é and ï included
+        p.keys("\u00e9", literal=True)
+        p.wait_for(lambda: p.rows()[4].endswith("]ca\u00e9"))
+        p.keys("Enter")
+        p.type_line("1")
+        self.assertEqual(p.wait_until_ended(), 0)
+        self.assertTrue(os.path.exists(os.path.join(self.dir, "ca\u00e9.htm")))
+        self.assertTrue(p.shell_writes_normally())
+
+    def test_cons_shows_its_bytes_through_the_screen(self):
+        made = entries_of_run(self.dir, ["3", "ref", "7"])
+        p = self.pane
+        for answer in ("3", "CONS:", "7"):
+            p.type_line(answer)
+        self.assertEqual(p.wait_until_ended(), 0)
+        model = ScreenModel()
+        for line in GREETING:
+            model.place(line, check=True)
+            model.end_line()
+        model.place("Number of references?3")
+        model.end_line()
+        model.place("Name of output file? [Full path, no extension]CONS:")
+        model.end_line()
+        model.end_line()
+        model.place("Random Number Seed? ", check=True)
+        model.place("7")
+        model.console('<div align="center"><b>REFERENCES</b><br></div>\r\n')
+        for n, entry in enumerate(made, 1):
+            model.end_line()
+            model.place(entry, check=True)
+            model.end_line()
+            model.console(" %d. %s <br>\r\n" % (n, entry))
+        self.assertEqual(p.rows(), model.text())
+        self.assertEqual(p.cursor(), (model.row, model.column))
+        self.assertTrue(p.shell_writes_normally())
+
+    def test_after_ctrl_c_mid_run_the_screen_shows_the_models_rows(self):
+        p = self.pane
+        for answer in ("10000000", "big", "3"):
+            p.type_line(answer)
+        path = os.path.join(self.dir, "big.htm")
+        p.wait_for(lambda: os.path.getsize(path) > 30000)
+        p.keys("C-c")
+        self.assertEqual(p.wait_until_ended(), 130)
+        made = entries(path)
+        with open(path, "rb") as f:
+            shown = [l.split(b". ", 1)[1][:-5].decode("cp437") for l in f.read().split(b"\r\n")[1:-1]]
+        # The screen stands after the last entry written, or after the one
+        # shown but stopped before its line was written.
+        candidates = []
+        for extra in (0, 1):
+            more = entries_of_run(self.dir, [str(len(made) + extra), "again", "3"]) if extra else shown
+            candidates.append(session_rows(["10000000", "big", "3"], more)[-24:] + [""])
+        self.assertIn(p.rows(), candidates)
+        self.assertTrue(p.shell_writes_normally())
+
+    def test_a_small_pane_gets_plain_lines(self):
+        self.pane.close()
+        self.pane = p = Pane(self.dir, size=(40, 10))
+        answers = ["12", "small", "5"]
+        for answer in answers:
+            p.type_line(answer)
+        self.assertEqual(p.wait_until_ended(), 0)
+        expected = transcript(tempfile.mkdtemp(dir=self.dir), answers)
+        self.assertEqual(p.history()[:len(expected.splitlines())], [l.rstrip(" ") for l in expected.splitlines()])
+        self.assertTrue(p.mode_restored())
+
+    def test_typing_with_standard_output_redirected(self):
+        self.pane.close()
+        self.pane = p = Pane(self.dir, f"'{PROGRAM}' > log.txt")
+        p.keys("2")
+        p.wait_for(lambda: p.rows()[3] == "Number of references?2")  # shown as typed
+        p.keys("Enter")
+        p.type_line("shown")
+        p.type_line("9")
+        self.assertEqual(p.wait_until_ended(), 0)
+        made = entries(os.path.join(self.dir, "shown.htm"))
+        self.assertEqual(p.rows(), (session_rows(["2", "shown", "9"], made) + [""] * 25)[:25])
+        with open(os.path.join(self.dir, "log.txt")) as f:
+            self.assertEqual(f.read(), transcript(tempfile.mkdtemp(dir=self.dir), ["2", "shown", "9"]))
+        self.assertTrue(p.shell_writes_normally())
+
+
+def entries_of_run(directory, answers):
+    """The entries a run through a pipe makes for these answers."""
+    work = tempfile.mkdtemp(dir=directory)
+    transcript(work, answers)
+    return entries(os.path.join(work, answers[1] + ".htm"))
 
 
 if __name__ == "__main__":
