@@ -5,15 +5,14 @@
 
 namespace quorvex {
 
-// Everything a title can be made of; all of it is built, with all its
-// draws, before the shape is chosen. The texts live in the generator's
-// scratch space until the next title is built.
+// Everything a title can be made of; all of it is drawn before the shape is
+// chosen. The subjects are texts (they are compared with each other); the
+// rest is kept as pieces in the generator's scratch space and joined only
+// when the drawn shape uses it.
 struct TitleMaterial {
-  const std::string* subject_list;  // one to three subjects, maybe with a setting
-  int subject_count;
-  bool has_setting;
-  const std::string* head_title;     // "The " category " of " group, or doctrine " of " process
-  const std::string* concept_title;  // "The " concept noun " of " theme
+  int subject_count;      // one to three subjects...
+  bool has_setting;       // ...maybe followed by a setting
+  bool head_is_category;  // "The " category " of " group, or "The " doctrine " of " process
 };
 
 TitleMaterial build_title_material(SharedDraws& g);

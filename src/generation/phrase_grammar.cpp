@@ -27,7 +27,8 @@ void subject_phrase(SharedDraws& g, std::string& out) {
   }
 }
 
-void theme_phrase(SharedDraws& g, std::string& out) {
+template <typename Out>
+void theme_phrase(SharedDraws& g, Out& out) {
   g.branch_draw = static_cast<float>(g.draw());
   if (g.branch_draw < 0.5f) {
     append_text(out, word(g, List::kSocialCategories));
@@ -36,7 +37,8 @@ void theme_phrase(SharedDraws& g, std::string& out) {
   }
 }
 
-void process_phrase(SharedDraws& g, std::string& out) {
+template <typename Out>
+void process_phrase(SharedDraws& g, Out& out) {
   const float c = g.choose();
   const auto process = word(g, List::kProcesses);
   if (c < 0.5f) {
@@ -46,7 +48,8 @@ void process_phrase(SharedDraws& g, std::string& out) {
   }
 }
 
-void doctrine_phrase(SharedDraws& g, std::string& out) {
+template <typename Out>
+void doctrine_phrase(SharedDraws& g, Out& out) {
   const auto doctrine = word(g, List::kDoctrines);
   const float c = g.choose();
   if (c < 0.5f) {
@@ -56,7 +59,8 @@ void doctrine_phrase(SharedDraws& g, std::string& out) {
   }
 }
 
-void category_phrase(SharedDraws& g, std::string& out) {
+template <typename Out>
+void category_phrase(SharedDraws& g, Out& out) {
   const auto category = word(g, List::kSocialCategories);
   const auto group = word(g, List::kSocialGroups);
   const auto adjective = word(g, List::kConceptAdjectives);
@@ -76,7 +80,8 @@ std::string_view pick_regional_adjective(SharedDraws& g) {
   return picked.word;
 }
 
-void place_phrase(SharedDraws& g, std::string& out) {
+template <typename Out>
+void place_phrase(SharedDraws& g, Out& out) {
   const float c = g.choose();
   const auto place = word(g, List::kPlaces);
   if (c < 0.5f) {
@@ -91,7 +96,8 @@ void place_phrase(SharedDraws& g, std::string& out) {
   append_text(out, second, " ", first, " ", place);
 }
 
-void setting_phrase(SharedDraws& g, std::string& out) {
+template <typename Out>
+void setting_phrase(SharedDraws& g, Out& out) {
   g.period_adjective_flag = false;
   const auto preposition = word(g, List::kPrepositions);
   std::string& time_part = g.scratch.time_part;
@@ -115,5 +121,19 @@ void setting_phrase(SharedDraws& g, std::string& out) {
     append_text(out, " ", time_part);
   }
 }
+
+// The builders write a text, or the pieces of one (see Pieces).
+template void theme_phrase(SharedDraws&, std::string&);
+template void process_phrase(SharedDraws&, std::string&);
+template void doctrine_phrase(SharedDraws&, std::string&);
+template void category_phrase(SharedDraws&, std::string&);
+template void place_phrase(SharedDraws&, std::string&);
+template void setting_phrase(SharedDraws&, std::string&);
+template void theme_phrase(SharedDraws&, Pieces&);
+template void process_phrase(SharedDraws&, Pieces&);
+template void doctrine_phrase(SharedDraws&, Pieces&);
+template void category_phrase(SharedDraws&, Pieces&);
+template void place_phrase(SharedDraws&, Pieces&);
+template void setting_phrase(SharedDraws&, Pieces&);
 
 }  // namespace quorvex

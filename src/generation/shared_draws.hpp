@@ -2,6 +2,7 @@
 #include <string>
 
 #include "runtime/random_source.hpp"
+#include "runtime/text.hpp"
 
 namespace quorvex {
 
@@ -24,11 +25,13 @@ struct SharedDraws {
   bool period_adjective_flag = false;
   float year = 0;
 
-  // Texts the composers build before they know where they go. Kept here so
-  // that their space is reused from one entry to the next.
+  // What the composers build before they know where it goes. Kept here so
+  // that its space is reused from one entry to the next; the pieces view
+  // constant words and `time_part`, and live until the next title.
   struct Scratch {
     std::string first_subject, second_subject, third_subject;
-    std::string subject_list, category_title, doctrine_title, concept_title;
+    Pieces setting, doctrine_title, concept_title;
+    std::string_view category, group;
     std::string time_part, journal_name;
   } scratch;
 

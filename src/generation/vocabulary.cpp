@@ -101,13 +101,11 @@ constexpr std::string_view kPublishers[] = {
     "Mexico: Radical Press", "London: Quennet", "Oxford: Clarendon Press",
     "Pyong Yang: National Socialist University Press", "Ryiadh: Wahhabi Press"};
 
-constexpr std::array<std::span<const std::string_view>, kListCount> kLists = {
+}  // namespace
+
+const std::array<std::span<const std::string_view>, kListCount> kWordLists = {
     kSocialCategories, kSocialGroups, kProcesses,    kDoctrines,          kPeriods,       kPlaces,
     kInstitutions,     kQualifiers,   kRegionalAdjectives, kModifiers, kPrepositions, kConceptAdjectives,
     kConceptNouns,     kJournalKinds, kSchoolAdjectives,   kDisciplines, kUniversities, kPublishers};
-
-}  // namespace
-
-std::span<const std::string_view> words(List list) { return kLists[static_cast<int>(list) - 1]; }
 
 }  // namespace quorvex

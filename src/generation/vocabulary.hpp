@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <span>
 #include <string_view>
@@ -28,7 +29,10 @@ enum class List {
 };
 inline constexpr int kListCount = 18;
 
+// The lists, in the order of List; defined with the words themselves.
+extern const std::array<std::span<const std::string_view>, kListCount> kWordLists;
+
 // The entries of a list, position 1 first. The lists are constant.
-std::span<const std::string_view> words(List list);
+inline std::span<const std::string_view> words(List list) { return kWordLists[static_cast<int>(list) - 1]; }
 
 }  // namespace quorvex
