@@ -3,15 +3,15 @@
 
 #include <string>
 
-#include "flow/entry_composer.hpp"
-#include "generation/shared_draws.hpp"
-#include "runtime/random_source.hpp"
+#include "generator/entry_composer.hpp"
+#include "generator/generator_state.hpp"
+#include "generator/random_source.hpp"
 
 namespace {
 
 void ComposeEntry(benchmark::State& state) {
   quorvex::RandomSource source(0x42280000);
-  quorvex::SharedDraws draws(source);
+  quorvex::GeneratorState draws(source);
   std::size_t bytes = 0;
   std::string entry;  // reused, as the program does
   for (auto _ : state) {

@@ -7,9 +7,9 @@
 
 #include "check.hpp"
 #include "invariants.hpp"
-#include "platform/key_decoder.hpp"
-#include "runtime/console.hpp"
-#include "runtime/error_stop.hpp"
+#include "terminal/key_decoder.hpp"
+#include "console/console.hpp"
+#include "text/runtime_error.hpp"
 
 using quorvex::fuzz::check;
 

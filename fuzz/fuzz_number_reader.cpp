@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "check.hpp"
-#include "runtime/error_stop.hpp"
-#include "runtime/number_reader.hpp"
+#include "text/runtime_error.hpp"
+#include "text/number_reader.hpp"
 
 using quorvex::fuzz::check;
 

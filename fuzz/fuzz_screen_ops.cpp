@@ -5,8 +5,7 @@
 
 #include "check.hpp"
 #include "invariants.hpp"
-#include "platform/display.hpp"
-#include "runtime/console.hpp"
+#include "console/console.hpp"
 
 using quorvex::fuzz::check;
 

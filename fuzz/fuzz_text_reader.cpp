@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "check.hpp"
-#include "runtime/console.hpp"
+#include "console/answer_readers.hpp"
 
 using quorvex::fuzz::check;
 

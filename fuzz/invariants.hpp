@@ -1,7 +1,7 @@
 #pragma once
 // What holds for the screen model after any sequence of operations.
 #include "check.hpp"
-#include "runtime/screen.hpp"
+#include "console/screen.hpp"
 
 namespace quorvex::fuzz {
 

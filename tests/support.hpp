@@ -1,12 +1,22 @@
 #pragma once
-// Shared helpers for the tests: a draw source that plays back exact values.
+// Shared helpers for the tests: draws and keys played back exactly, the
+// error number of an action, a file's bytes, a temporary directory.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <initializer_list>
+#include <sstream>
+#include <string>
 #include <vector>
 
-#include "runtime/random_source.hpp"
+#include "console/keys.hpp"
+#include "console/screen.hpp"
+#include "generator/random_source.hpp"
+#include "text/runtime_error.hpp"
 
 namespace quorvex::testing {
 
@@ -58,11 +68,6 @@ inline double exactly(float value) { return static_cast<double>(value); }
 
 }  // namespace quorvex::testing
 
-#include <string>
-#include <string_view>
-
-#include "runtime/console.hpp"
-
 namespace quorvex::testing {
 
 // Plays back keys, then reports the end of input.
@@ -88,5 +93,45 @@ inline std::string row_of(const Screen& screen, int row) {
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
 }
+
+// The number of the run-time error the action raises, or 0 for none.
+inline int error_of(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const RuntimeError& e) {
+    return e.number();
+  }
+  return 0;
+}
+
+// All bytes of a file ("" when there is none).
+inline std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A new directory under /tmp, removed with all it holds at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = std::filesystem::temp_directory_path() / "quorvex-test-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "no temporary directory";
+    path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(path_, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
 
 }  // namespace quorvex::testing

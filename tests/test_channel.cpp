@@ -14,9 +14,10 @@
 #include <vector>
 
 #include "output/bibliography.hpp"
-#include "runtime/channel.hpp"
-#include "runtime/console.hpp"
-#include "runtime/error_stop.hpp"
+#include "output/channel.hpp"
+#include "output/host_errors.hpp"
+#include "console/console.hpp"
+#include "text/runtime_error.hpp"
 #include "support.hpp"
 
 namespace quorvex {
@@ -24,40 +25,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-int error_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const RuntimeError& e) {
-    return e.number();
-  }
-  return 0;
-}
+using testing::error_of;
+using testing::read_file;
 
 struct ChannelTest : ::testing::Test {
-  fs::path dir;
+  testing::TempDir temp;
+  fs::path dir = temp.path();
   Screen screen;
   testing::ScriptedKeys keys;
   Console console{screen, keys};
   Channels channels{&console};
 
-  void SetUp() override {
-    char pattern[] = "/tmp/quorvex-channel-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    dir = pattern;
-    console.clear_screen();
-  }
-  void TearDown() override {
-    channels.close_all_quietly();
-    fs::permissions(dir, fs::perms::owner_all);
-    fs::remove_all(dir);
-  }
+  void SetUp() override { console.clear_screen(); }
+  void TearDown() override { channels.close_all_quietly(); }
   std::string path(const char* name) const { return (dir / name).string(); }
 };
 
@@ -169,7 +149,7 @@ TEST_F(ChannelTest, DeviceNames) {
 
   // A name the file system reports as a character device: plain writes.
   channels.open_output(1, "/dev/null");
-  EXPECT_EQ(channels.kind(1), Channels::Kind::kCharacterDevice);
+  EXPECT_EQ(channels.kind(1), Channels::Kind::kDeviceOrPipe);
   channels.write_text(1, "x");
   channels.close_channel(1);
 }

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "flow/entry_composer.hpp"
-#include "flow/title_composer.hpp"
-#include "generation/publication_details.hpp"
-#include "generation/vocabulary.hpp"
+#include "generator/entry_composer.hpp"
+#include "generator/title_composer.hpp"
+#include "generator/publication_details.hpp"
+#include "generator/vocabulary.hpp"
 #include "quorvex/generator.hpp"
 #include "support.hpp"
 
@@ -39,7 +39,7 @@ const double kTop = 1 - 0x1p-31;
 
 std::string title_for(const std::vector<double>& script) {
   ScriptedDraws draws(script);
-  SharedDraws g(draws);
+  GeneratorState g(draws);
   std::string title;
   compose_title(g, title);
   EXPECT_TRUE(draws.all_used()) << "took " << draws.used() << " of " << script.size();
@@ -138,7 +138,7 @@ TEST(ComposeEntry, TheThreeShapes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedDraws draws(c.script);
-    SharedDraws g(draws);
+    GeneratorState g(draws);
     EXPECT_EQ(compose_entry(g), c.entry);
     EXPECT_TRUE(draws.all_used());
   }
@@ -148,7 +148,7 @@ TEST(ComposeEntry, TheThreeShapes) {
 // standard errors wide.
 TEST(Generator, SharesComeOutAsDesigned) {
   RandomSource source(0x42280000);
-  SharedDraws g(source);
+  GeneratorState g(source);
   const int n = 200000;
   int kinds[3] = {};
   for (int i = 0; i < n; ++i) {
@@ -176,7 +176,7 @@ TEST(Generator, SharesComeOutAsDesigned) {
 
 TEST(Generator, JournalTitleShapes) {
   RandomSource source(1);
-  SharedDraws g(source);
+  GeneratorState g(source);
   const int n = 100000;
   int alone = 0, name_kind = 0, kind_of = 0, university = 0;
   for (int i = 0; i < n; ++i) {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "runtime/console.hpp"
-#include "runtime/error_stop.hpp"
+#include "console/console.hpp"
+#include "text/runtime_error.hpp"
 #include "support.hpp"
 
 namespace quorvex {
@@ -158,12 +158,7 @@ TEST_F(ConsoleTest, TheLineHoldsAtMost255Characters) {
 }
 
 TEST_F(ConsoleTest, EndOfInputWithNothingTypedIsError62) {
-  try {
-    console.read_line();
-    FAIL();
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.number(), 62);
-  }
+  EXPECT_EQ(testing::error_of([&] { console.read_line(); }), 62);
 }
 
 TEST_F(ConsoleTest, NumberAnswers) {
@@ -183,12 +178,7 @@ TEST_F(ConsoleTest, NumberAnswers) {
 
   ScriptedKeys huge;
   huge.type("1E39\n");
-  try {
-    Console(screen, huge).prompt_number("?");
-    FAIL();
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.number(), 6);
-  }
+  EXPECT_EQ(testing::error_of([&] { Console(screen, huge).prompt_number("?"); }), 6);
 }
 
 TEST_F(ConsoleTest, TextAnswers) {

@@ -7,13 +7,13 @@
 #include <limits>
 #include <string>
 
-#include "flow/driver.hpp"
+#include "program/driver.hpp"
 #include "quorvex/generator.hpp"
-#include "runtime/channel.hpp"
-#include "runtime/console.hpp"
-#include "runtime/error_stop.hpp"
-#include "runtime/number_text.hpp"
-#include "runtime/random_source.hpp"
+#include "output/channel.hpp"
+#include "console/console.hpp"
+#include "text/runtime_error.hpp"
+#include "text/number_text.hpp"
+#include "generator/random_source.hpp"
 #include "support.hpp"
 
 namespace quorvex {

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "runtime/channel.hpp"
-#include "runtime/console.hpp"
-#include "runtime/error_stop.hpp"
+#include "output/channel.hpp"
+#include "console/console.hpp"
+#include "program/error_stop.hpp"
+#include "text/runtime_error.hpp"
 #include "support.hpp"
 
 namespace quorvex {

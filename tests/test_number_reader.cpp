@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "runtime/error_stop.hpp"
-#include "runtime/number_reader.hpp"
+#include "text/runtime_error.hpp"
+#include "text/number_reader.hpp"
+#include "support.hpp"
 
 namespace quorvex {
 namespace {
@@ -87,12 +88,7 @@ TEST(ToSingle, OverflowsFromTheMidpointToTwoToThe128) {
   for (const ReadValue v : {ReadValue{false, largest + 0x8000000000, 64}, ReadValue{true, std::uint64_t{1} << 63, 65},
                             parse_number("1E39").value, parse_number("-1E39").value, parse_number("3.5E38").value,
                             parse_number("9.9E4931").value}) {
-    try {
-      to_single(v);
-      ADD_FAILURE() << v.significand << " x 2^" << v.exponent << " did not overflow";
-    } catch (const RuntimeError& e) {
-      EXPECT_EQ(e.number(), 6);
-    }
+    EXPECT_EQ(testing::error_of([&] { to_single(v); }), 6);
   }
 }
 

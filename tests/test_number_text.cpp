@@ -2,9 +2,10 @@
 
 #include <string>
 
-#include "runtime/error_stop.hpp"
-#include "runtime/number_text.hpp"
-#include "runtime/text.hpp"
+#include "text/runtime_error.hpp"
+#include "text/number_text.hpp"
+#include "text/text.hpp"
+#include "support.hpp"
 
 namespace quorvex {
 namespace {
@@ -32,12 +33,7 @@ TEST(Text, JoiningStopsAtTheLengthLimit) {
   std::string text(kMaxTextLength - 1, 'x');
   append_text(text, "y");
   EXPECT_EQ(text.size(), kMaxTextLength);
-  try {
-    append_text(text, "z");
-    FAIL();
-  } catch (const RuntimeError& e) {
-    EXPECT_EQ(e.number(), 15);
-  }
+  EXPECT_EQ(testing::error_of([&] { append_text(text, "z"); }), 15);
   EXPECT_EQ(text.size(), kMaxTextLength);
   EXPECT_EQ(join("a", std::string("b"), "c"), "abc");
 }
@@ -47,12 +43,7 @@ TEST(Text, CharText) {
   EXPECT_EQ(char_text(0), std::string(1, '\0'));
   EXPECT_EQ(char_text(255), "\xff");
   for (const int bad : {-1, 256}) {
-    try {
-      char_text(bad);
-      ADD_FAILURE();
-    } catch (const RuntimeError& e) {
-      EXPECT_EQ(e.number(), 5);
-    }
+    EXPECT_EQ(testing::error_of([&] { char_text(bad); }), 5);
   }
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "generation/phrase_grammar.hpp"
-#include "generation/publication_details.hpp"
+#include "generator/phrase_grammar.hpp"
+#include "generator/publication_details.hpp"
 #include "support.hpp"
 
 namespace quorvex {
@@ -16,15 +16,15 @@ namespace {
 using testing::exactly;
 using testing::pick;
 using testing::ScriptedDraws;
-using Builder = void (*)(SharedDraws&, std::string&);
+using Builder = void (*)(GeneratorState&, std::string&);
 
-std::string text_of(Builder builder, SharedDraws& g) {
+std::string text_of(Builder builder, GeneratorState& g) {
   std::string out;
   builder(g, out);
   return out;
 }
 
-void regional_adjective(SharedDraws& g, std::string& out) { out += pick_regional_adjective(g); }
+void regional_adjective(GeneratorState& g, std::string& out) { out += pick_regional_adjective(g); }
 
 const double kTop = 1 - 0x1p-31;                               // the largest draw there is
 const double kBelowFiveSixths = static_cast<float>(5.0 / 6.0);  // largest single below 5/6
@@ -91,7 +91,7 @@ TEST(PhraseGrammar, ScriptedDrawsGiveTheExpectedText) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedDraws draws(c.draws);
-    SharedDraws g(draws);
+    GeneratorState g(draws);
     EXPECT_EQ(text_of(c.builder, g), c.text);
     EXPECT_TRUE(draws.all_used()) << "took " << draws.used() << " of " << c.draws.size() << " draws";
   }
@@ -100,7 +100,7 @@ TEST(PhraseGrammar, ScriptedDrawsGiveTheExpectedText) {
 TEST(PhraseGrammar, ChoiceDrawIsLeftByTheInnerBuilder) {
   {  // a subject that goes through the process builder leaves its choice draw
     ScriptedDraws draws{0.4, 0.7, pick(1, 42), pick(1, 18)};
-    SharedDraws g(draws);
+    GeneratorState g(draws);
     g.choice_draw = 0.3f;
     text_of(subject_phrase, g);
     EXPECT_EQ(g.choice_draw, 0.7f);
@@ -109,7 +109,7 @@ TEST(PhraseGrammar, ChoiceDrawIsLeftByTheInnerBuilder) {
   {  // a group or an institution leaves the caller's value alone
     for (const double b : {0.0, 0.9}) {
       ScriptedDraws draws{b, 0.5};
-      SharedDraws g(draws);
+      GeneratorState g(draws);
       g.choice_draw = 0.3f;
       text_of(subject_phrase, g);
       EXPECT_EQ(g.choice_draw, 0.3f);
@@ -117,7 +117,7 @@ TEST(PhraseGrammar, ChoiceDrawIsLeftByTheInnerBuilder) {
   }
   {  // the setting leaves its second choice draw and clears a stale flag
     ScriptedDraws draws{pick(1, 5), 0.1, pick(1, 14), 0.1, pick(1, 32), 0.95};
-    SharedDraws g(draws);
+    GeneratorState g(draws);
     g.period_adjective_flag = true;
     EXPECT_EQ(text_of(setting_phrase, g), "in America in the 18th century");
     EXPECT_EQ(g.choice_draw, 0.95f);
@@ -125,7 +125,7 @@ TEST(PhraseGrammar, ChoiceDrawIsLeftByTheInnerBuilder) {
   }
   {  // a rejected repeat of a period adjective still sets the flag
     ScriptedDraws draws{0.5, pick(1, 32), pick(15, 22), pick(15, 22), pick(1, 22)};
-    SharedDraws g(draws);
+    GeneratorState g(draws);
     EXPECT_EQ(text_of(place_phrase, g), "Eastern Contemporary America");
     EXPECT_TRUE(g.period_adjective_flag);
   }
@@ -156,7 +156,7 @@ TEST(PhraseGrammar, DrawCountsPerBuilder) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testing::CountingDraws draws(12345);
-    SharedDraws g(draws);
+    GeneratorState g(draws);
     std::set<std::size_t> seen;
     for (int i = 0; i < 20000; ++i) {
       draws.reset_count();
@@ -171,7 +171,7 @@ TEST(PhraseGrammar, DrawCountsPerBuilder) {
 
 TEST(PublicationDetails, NumbersStayInTheirRanges) {
   testing::CountingDraws draws(777);
-  SharedDraws g(draws);
+  GeneratorState g(draws);
   for (int i = 0; i < 20000; ++i) {
     text_of(publisher_details, g);
     EXPECT_GE(g.year, 1950);

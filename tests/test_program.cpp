@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "generation/vocabulary.hpp"
+#include "generator/vocabulary.hpp"
 #include "program_runner.hpp"
 #include "quorvex/generator.hpp"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/number_reader.hpp"
-#include "runtime/random_source.hpp"
+#include "text/number_reader.hpp"
+#include "generator/random_source.hpp"
 
 namespace quorvex {
 namespace {

@@ -6,12 +6,13 @@
 #include <thread>
 #include <vector>
 
-#include "platform/cp437.hpp"
-#include "platform/display.hpp"
-#include "platform/key_decoder.hpp"
-#include "platform/keyboard.hpp"
-#include "runtime/console.hpp"
+#include "console/console.hpp"
 #include "support.hpp"
+#include "terminal/key_decoder.hpp"
+#include "terminal/keyboard.hpp"
+#include "terminal/transcript_display.hpp"
+#include "terminal/vt_display.hpp"
+#include "text/cp437.hpp"
 
 namespace quorvex {
 namespace {
@@ -242,7 +243,7 @@ TEST(TranscriptDisplay, ThePromptRowIsCompletedWhenLeft) {
   Shown<TranscriptDisplay> shown;
   testing::ScriptedKeys keys;
   keys.type("ab\x08" "c\n");
-  Console console(shown.screen, keys);
+  Console console(shown.screen, keys, &shown.display);
   shown.screen.place("Seed? ");
   EXPECT_EQ(console.read_line(), "ac");
   console.end_line();

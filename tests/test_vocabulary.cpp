@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "generation/vocabulary.hpp"
-#include "generation/word_picker.hpp"
+#include "generator/vocabulary.hpp"
+#include "generator/word_picker.hpp"
 #include "support.hpp"
 
 namespace quorvex {
@@ -65,7 +65,7 @@ TEST(PickWord, PositionsAtTheBoundaries) {
   };
   for (const auto& c : cases) {
     ScriptedDraws draws{c.draw};
-    SharedDraws g(draws);
+    GeneratorState g(draws);
     const auto picked = pick_word(g, c.list);
     EXPECT_EQ(picked.word, c.word) << c.draw;
     EXPECT_EQ(picked.position, c.position) << c.draw;
@@ -75,7 +75,7 @@ TEST(PickWord, PositionsAtTheBoundaries) {
 
 TEST(PickWord, TakesOneDrawAndTouchesNoSharedVariable) {
   ScriptedDraws draws{0.99, 0.01};
-  SharedDraws g(draws);
+  GeneratorState g(draws);
   g.choice_draw = 0.25f;
   g.branch_draw = 0.75f;
   EXPECT_EQ(pick_word(g, List::kJournalKinds).word, "Proceedings");

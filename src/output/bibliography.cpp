@@ -1,8 +1,8 @@
 #include "output/bibliography.hpp"
 
-#include "runtime/channel.hpp"
-#include "runtime/number_text.hpp"
-#include "runtime/text.hpp"
+#include "output/channel.hpp"
+#include "text/number_text.hpp"
+#include "text/text.hpp"
 
 namespace quorvex {
 

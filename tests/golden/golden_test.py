@@ -55,7 +55,7 @@ def run(answers):
 
 
 def vocabulary_words():
-    with open(os.path.join(HERE, "..", "..", "src", "generation", "vocabulary.cpp"), encoding="latin-1") as f:
+    with open(os.path.join(HERE, "..", "..", "src", "generator", "vocabulary.cpp"), encoding="latin-1") as f:
         src = f.read()
     table = src[src.index("namespace {"):]
     return {w.replace("\\x82", "\x82").encode("latin-1") for w in re.findall(r'"((?:[^"\\]|\\.)+)"', table)}

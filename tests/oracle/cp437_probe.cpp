@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/cp437.hpp"
+#include "text/cp437.hpp"
 
 int main() {
   for (int byte = 0; byte < 256; ++byte) {

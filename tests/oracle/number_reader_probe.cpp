@@ -6,8 +6,8 @@
 #include <iostream>
 #include <string>
 
-#include "runtime/error_stop.hpp"
-#include "runtime/number_reader.hpp"
+#include "text/runtime_error.hpp"
+#include "text/number_reader.hpp"
 
 int main() {
   std::string line;

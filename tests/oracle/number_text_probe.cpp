@@ -6,7 +6,7 @@
 #include <iostream>
 #include <string>
 
-#include "runtime/number_text.hpp"
+#include "text/number_text.hpp"
 
 int main() {
   std::string line;

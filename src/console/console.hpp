@@ -1,0 +1,56 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "console/console_output.hpp"
+#include "console/keys.hpp"
+#include "console/screen.hpp"
+
+namespace quorvex {
+
+inline constexpr std::size_t kMaxLineLength = 255;
+
+// The program's console: screen output with its line rules, and prompted
+// input through the line editor. `output` (if any) is told when what the
+// screen shows must become visible.
+class Console {
+ public:
+  Console(Screen& screen, KeySource& keys, ConsoleOutput* output = nullptr)
+      : screen_(screen), keys_(keys), output_(output) {}
+
+  void clear_screen() { screen_.clear(); }
+  // Ends the line first when the text does not fit on the rest of the row
+  // but would fit on an empty one.
+  void print_text(std::string_view text);
+  void end_line() { screen_.end_line(); }
+  // Makes everything printed so far visible.
+  void flush();
+  // Before other output to the screen's stream: the screen, its open row
+  // included, comes first.
+  void before_other_output();
+  // Bytes of the console device shown at the cursor: printable bytes placed
+  // and wrapped as any text, CR to column 1, LF to the next row.
+  void write_console_device(std::string_view bytes);
+  // After a complete piece of output: visible now on a terminal, soon in a pipe.
+  void checkpoint();
+
+  // The line editor: reads keys until Enter, echoing at the cursor.
+  // End of input after some keys ends the line; with no key at all it is
+  // error 62.
+  std::string read_line();
+
+  // The prompt as it stands, the answer read, a line end; then the answer
+  // read as a number (blanks skipped, rounded to single precision) or a text.
+  float prompt_number(std::string_view prompt);
+  std::string prompt_text(std::string_view prompt);
+
+ private:
+  void prompt(std::string_view text);
+
+  Screen& screen_;
+  KeySource& keys_;
+  ConsoleOutput* output_;
+};
+
+}  // namespace quorvex

@@ -1,0 +1,52 @@
+#include "generator/entry_composer.hpp"
+
+#include "generator/title_composer.hpp"
+#include "generator/publication_details.hpp"
+#include "text/text.hpp"
+
+namespace quorvex {
+
+EntryKind entry_kind(float kind_draw) {
+  if (kind_draw < 0.2f) return EntryKind::kBook;
+  if (kind_draw <= 0.8f) return EntryKind::kArticle;
+  return EntryKind::kChapter;
+}
+
+// The pieces are appended in the order their draws are made.
+void compose_entry(GeneratorState& g, std::string& entry) {
+  static constexpr std::string_view kQuote = "\"";
+  entry.clear();
+  switch (entry_kind(g.choose())) {
+    case EntryKind::kBook:
+      append_text(entry, "<i>");
+      compose_title(g, entry);
+      append_text(entry, "</i>, ");
+      publisher_details(g, entry);
+      break;
+    case EntryKind::kArticle:
+      append_text(entry, kQuote);
+      compose_title(g, entry);
+      append_text(entry, kQuote, ", ");
+      journal_details(g, entry);
+      break;
+    case EntryKind::kChapter:
+      append_text(entry, kQuote);
+      compose_title(g, entry);  // the chapter
+      append_text(entry, kQuote, " in ", "<i>");
+      compose_title(g, entry);  // the volume
+      append_text(entry, "</i>, ");
+      publisher_details(g, entry);
+      append_text(entry, ", ");
+      page_range(g, entry);
+      append_text(entry, ".");
+      break;
+  }
+}
+
+std::string compose_entry(GeneratorState& g) {
+  std::string entry;
+  compose_entry(g, entry);
+  return entry;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,42 @@
+#pragma once
+#include <cstdint>
+
+namespace quorvex {
+
+// Where the generator's draws come from. The real source is the LCG below;
+// tests substitute a script of exact values.
+class DrawSource {
+ public:
+  virtual ~DrawSource() = default;
+  // One draw: a multiple of 2^-31 in [0, 1), delivered exactly.
+  virtual double random_draw() = 0;
+};
+
+// 32-bit linear congruential generator. The state is the whole generator.
+class RandomSource final : public DrawSource {
+ public:
+  static constexpr std::uint32_t kStartState = 0xFFFFFFFFu;
+  static constexpr std::uint32_t kMultiplier = 0x08088405u;  // 134,775,813
+
+  RandomSource() = default;
+  explicit RandomSource(std::uint32_t state) : state_(state) {}
+
+  // Seeds with the bit pattern of a single-precision number (sign bit 31,
+  // exponent, fraction), so -0 and 0 give different states.
+  void seed(float value);
+  static std::uint32_t seed_state(float value);
+
+  std::uint32_t generator_state() const { return state_; }
+
+  // Advances once and returns the top 31 bits of the new state.
+  std::uint32_t advance() {
+    state_ = state_ * kMultiplier + 1u;
+    return state_ >> 1;
+  }
+  double random_draw() override { return advance() * 0x1p-31; }
+
+ private:
+  std::uint32_t state_ = kStartState;
+};
+
+}  // namespace quorvex

@@ -1,0 +1,20 @@
+#include "generator/entry_composer.hpp"
+#include "generator/generator_state.hpp"
+#include "quorvex/generator.hpp"
+#include "generator/random_source.hpp"
+
+namespace quorvex {
+
+struct ReferenceGenerator::Impl {
+  explicit Impl(float seed) { source.seed(seed); }
+  RandomSource source;
+  GeneratorState draws{source};
+};
+
+ReferenceGenerator::ReferenceGenerator(float seed) : impl_(std::make_unique<Impl>(seed)) {}
+ReferenceGenerator::~ReferenceGenerator() = default;
+
+std::string ReferenceGenerator::next_entry() { return compose_entry(impl_->draws); }
+std::uint32_t ReferenceGenerator::generator_state() const { return impl_->source.generator_state(); }
+
+}  // namespace quorvex

@@ -1,0 +1,27 @@
+#pragma once
+#include <string_view>
+
+#include "generator/generator_state.hpp"
+#include "generator/vocabulary.hpp"
+
+namespace quorvex {
+
+struct PickedWord {
+  std::string_view word;
+  int position;  // 1 to the list's count
+};
+
+// One uniform pick with one draw, rounded to single precision for the pick
+// alone; a draw that rounds to 1.0 gives the last entry. Inline: it is the
+// innermost step of every title (about 30 picks an entry).
+inline PickedWord pick_word(GeneratorState& g, List list) {
+  const auto entries = words(list);
+  const int n = static_cast<int>(entries.size());
+  const float d = static_cast<float>(g.draw());
+  // n x d is never negative, so truncation is the whole-number part.
+  int position = 1 + static_cast<int>(n * static_cast<double>(d));
+  if (position > n) position = n;
+  return {entries[position - 1], position};
+}
+
+}  // namespace quorvex

@@ -1,0 +1,207 @@
+#include "output/channel.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <utility>
+
+#include "console/console.hpp"
+#include "output/host_errors.hpp"
+#include "text/cp437.hpp"
+#include "text/runtime_error.hpp"
+#include "text/stop_request.hpp"
+
+namespace quorvex {
+
+namespace {
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// The device a name begins with, upper-cased, or "" for a file system name.
+std::string device_prefix(std::string_view name) {
+  static constexpr std::string_view kDevices[] = {"NULL:", "KYBD:", "SCRN:", "CONS:", "LPT1:", "LPT2:",
+                                                  "LPT3:", "COM1:", "COM2:", "COM3:", "COM4:"};
+  if (name.size() < 5) return {};
+  std::string head;
+  for (std::size_t i = 0; i < 5; ++i) head += upper(name[i]);
+  for (const auto device : kDevices) {
+    if (head == device) return head;
+  }
+  return {};
+}
+
+[[noreturn]] void fail_with_errno(int errno_value) {
+  // A reader of the pipe or FIFO that went away: the same quiet stop as
+  // SIGPIPE, also when the signal itself is ignored.
+  if (errno_value == EPIPE) throw StopSignal(SIGPIPE);
+  throw RuntimeError(error_number_for_errno(errno_value));
+}
+
+
+// The file system speaks UTF-8: bytes above 127 of a typed name (code page
+// 437) become the characters they show, so `ls` lists the name as typed.
+std::string name_on_disk(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x80) out += c;
+    else out += cp437_glyph(static_cast<unsigned char>(c));
+  }
+  return out;
+}
+
+[[noreturn]] void close_and_fail(File& file) {
+  const int e = errno;
+  file.close_quietly();
+  fail_with_errno(e);
+}
+
+}  // namespace
+
+std::string port_device_path(std::string_view device_name) {
+  const std::string head = device_prefix(device_name);
+  if (head.rfind("LPT", 0) == 0) return "/dev/lp" + std::to_string(head[3] - '1');
+  if (head.rfind("COM", 0) == 0) return "/dev/ttyS" + std::to_string(head[3] - '1');
+  return {};
+}
+
+Channels::~Channels() { close_all_quietly(); }
+
+void Channels::open_output(int channel, std::string_view typed_name) {
+  // Byte 0 (a key without a character) would cut the name short at the
+  // operating system, and another file would be written.
+  const std::string name(typed_name);
+  if (name.empty() || name.find_first_of(std::string_view("*?\0", 3)) != std::string::npos) {
+    throw RuntimeError(err::kBadFileName);
+  }
+  if (is_open(channel)) throw RuntimeError(err::kChannelAlreadyOpen);
+
+  const std::string device = device_prefix(name);
+  if (device == "NULL:") {
+    channels_[channel] = {Kind::kNull, File()};
+  } else if (device == "KYBD:") {
+    throw RuntimeError(err::kKeyboardForOutput);
+  } else if (device == "SCRN:") {
+    if (!console_) throw RuntimeError(err::kDeviceUnavailable);  // channels without a console
+    channels_[channel] = {Kind::kScreen, File()};
+  } else if (device == "CONS:") {
+    channels_[channel] = {Kind::kConsoleOut, File()};
+  } else if (!device.empty()) {
+    File port = File::open(port_device_path(device).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (!port.is_open()) fail_with_errno(errno == ENOENT ? ENODEV : errno);  // the host has no such port
+    channels_[channel] = {Kind::kPort, std::move(port)};
+  } else {
+    // Open for writing, creating the file when it does not exist; not
+    // emptied yet: another run may be writing it.
+    File file = File::open(name_on_disk(name).c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+    if (!file.is_open()) fail_with_errno(errno);
+    struct stat info {};
+    if (::fstat(file.fd(), &info) != 0) close_and_fail(file);
+    Kind kind = Kind::kDeviceOrPipe;  // devices and pipes get plain writes
+    if (S_ISREG(info.st_mode)) {
+      kind = Kind::kDiskFile;
+      // One writer at a time: a run that finds the file locked leaves it alone.
+      int locked;
+      while ((locked = ::flock(file.fd(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+      }
+      if (locked != 0) {
+        if (errno == EWOULDBLOCK) errno = EBUSY;
+        close_and_fail(file);
+      }
+      if (::ftruncate(file.fd(), 0) != 0) close_and_fail(file);
+    }
+    channels_[channel] = {kind, std::move(file)};
+  }
+}
+
+void Channels::write_bytes(OpenChannel& open, std::string_view bytes) {
+  const int fd = open.fd();
+  for (;;) {
+    const ssize_t written = write_ ? write_(fd, bytes.data(), bytes.size()) : ::write(fd, bytes.data(), bytes.size());
+    if (written >= 0) {
+      open.written += written;
+      if (static_cast<std::size_t>(written) == bytes.size()) return;
+      // Fewer bytes than asked: on a disk file the disk is full. A pipe or a
+      // device stores part when a signal comes: a stop ends the run, any
+      // other signal lets the rest follow.
+      if (open.kind == Kind::kDiskFile) throw RuntimeError(err::kDiskFull);
+      stop_if_requested();
+      if (written == 0) throw RuntimeError(err::kDiskFull);
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (errno == EINTR) {
+      stop_if_requested();  // a write to a pipe can block: a stop signal ends the wait
+    } else if (errno == EAGAIN) {
+      pollfd ready{fd, POLLOUT, 0};  // a non-blocking descriptor: wait, never drop
+      if (::poll(&ready, 1, -1) < 0 && errno == EINTR) stop_if_requested();
+    } else {
+      fail_with_errno(errno);
+    }
+  }
+}
+
+void Channels::write_text(int channel, std::string_view text) {
+  const auto it = channels_.find(channel);
+  if (it == channels_.end()) throw RuntimeError(err::kChannelNotOpen);
+  switch (it->second.kind) {
+    case Kind::kNull: return;
+    case Kind::kScreen: console_->print_text(text); return;
+    case Kind::kConsoleOut:
+      if (console_on_screen_ && console_) return console_->write_console_device(text);
+      show_screen_first();
+      [[fallthrough]];
+    default: write_bytes(it->second, text); return;
+  }
+}
+
+void Channels::show_screen_first() {
+  // Standard output also carries the screen: what it shows comes first.
+  if (console_) console_->before_other_output();
+}
+
+void Channels::write_line_end(int channel) {
+  const auto it = channels_.find(channel);
+  if (it == channels_.end()) throw RuntimeError(err::kChannelNotOpen);
+  switch (it->second.kind) {
+    case Kind::kNull: return;
+    case Kind::kScreen: console_->end_line(); return;
+    case Kind::kConsoleOut:
+      if (console_on_screen_ && console_) return console_->write_console_device("\r\n");
+      show_screen_first();
+      [[fallthrough]];
+    default:
+      write_bytes(it->second, "\r\n");
+      it->second.whole_lines = it->second.written;
+      return;
+  }
+}
+
+void Channels::close_channel(int channel) {
+  const auto it = channels_.find(channel);
+  if (it == channels_.end()) return;
+  File file = std::move(it->second.file);
+  channels_.erase(it);
+  if (const int e = file.close(); e != 0) fail_with_errno(e);
+}
+
+void Channels::close_all() {
+  while (!channels_.empty()) close_channel(channels_.begin()->first);
+}
+
+void Channels::close_all_quietly() noexcept {
+  for (auto& [number, open] : channels_) {
+    // Devices and pipes cannot be cut: they keep what they got.
+    if (open.kind == Kind::kDiskFile && open.written != open.whole_lines) {
+      [[maybe_unused]] const int ignored = ::ftruncate(open.file.fd(), open.whole_lines);
+    }
+    open.file.close_quietly();
+  }
+  channels_.clear();
+}
+
+}  // namespace quorvex

@@ -1,0 +1,76 @@
+#pragma once
+#include <sys/types.h>
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "output/file.hpp"
+
+namespace quorvex {
+
+class Console;
+
+// The numbered output channels. Every text and every line end is one write
+// call of the operating system, nothing is held back, so every line written
+// before a failure is in the file.
+class Channels {
+ public:
+  enum class Kind { kDiskFile, kDeviceOrPipe, kNull, kScreen, kConsoleOut, kPort };
+
+  // The write call; tests substitute their own to see or fail the calls.
+  using WriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size);
+
+  // `console` shows "SCRN:" and "CONS:"; without one "SCRN:" is unavailable.
+  explicit Channels(Console* console = nullptr) : console_(console) {}
+  ~Channels();
+  Channels(const Channels&) = delete;
+  Channels& operator=(const Channels&) = delete;
+
+  void set_write_function(WriteFunction write) { write_ = write; }
+  // Standard output is the terminal the screen is drawn on: "CONS:" then
+  // shows its bytes through the screen, so that terminal and screen agree.
+  void set_console_device_on_screen(bool on_screen) { console_on_screen_ = on_screen; }
+
+  // Opens `name` for sequential output as `channel`. The name is used whole,
+  // as typed; the device names ("NULL:", "KYBD:", "SCRN:", "CONS:",
+  // "LPT1:".."LPT3:", "COM1:".."COM4:") are recognised by their first five
+  // characters in any case. A disk file is locked against a second writer
+  // (error 70 when another run holds it), then emptied.
+  void open_output(int channel, std::string_view name);
+  void write_text(int channel, std::string_view text);
+  void write_line_end(int channel);
+  // Closing a channel that is not open does nothing.
+  void close_channel(int channel);
+  void close_all();
+  // For the error stop and a stop signal: closes everything and ignores any
+  // failure. A disk file is cut back to its last whole line first, so that
+  // a write stopped half-way leaves no torn line.
+  void close_all_quietly() noexcept;
+
+  bool is_open(int channel) const { return channels_.count(channel) != 0; }
+  Kind kind(int channel) const { return channels_.at(channel).kind; }
+
+ private:
+  struct OpenChannel {
+    Kind kind;
+    File file;              // the file, device or pipe; none for the named devices but ports
+    off_t written = 0;      // bytes written so far (disk files are written from 0 on)
+    off_t whole_lines = 0;  // where the last line end written ends
+    // Where writes go: the file, or standard output for "CONS:".
+    int fd() const { return kind == Kind::kConsoleOut ? 1 : file.fd(); }
+  };
+  void write_bytes(OpenChannel& open, std::string_view bytes);
+  void show_screen_first();
+
+  std::map<int, OpenChannel> channels_;
+  Console* console_;
+  WriteFunction write_ = nullptr;
+  bool console_on_screen_ = false;
+};
+
+// The host device behind a port name ("LPT1:" .. "COM4:"), or "" if none.
+std::string port_device_path(std::string_view device_name);
+
+}  // namespace quorvex

@@ -1,0 +1,67 @@
+#include "program/driver.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "console/console.hpp"
+#include "generator/entry_composer.hpp"
+#include "generator/generator_state.hpp"
+#include "generator/random_source.hpp"
+#include "output/bibliography.hpp"
+#include "output/channel.hpp"
+#include "program/seed_dialogue.hpp"
+#include "text/text.hpp"
+
+namespace quorvex {
+
+std::uint64_t entries_for_count(float count) {
+  if (!(count >= 1)) return 0;
+  if (count >= 0x1p64f) return UINT64_MAX;
+  return static_cast<std::uint64_t>(std::floor(count));
+}
+
+void Driver::run() {
+  console_.clear_screen();
+  for (const char* greeting : {"Welcome to the Quorvex.", "This is version 1.3",
+                               "This version generates a bibliographical file in HTML format."}) {
+    console_.print_text(greeting);
+    console_.end_line();
+  }
+
+  location_ = location::kNumberPrompt;
+  const float entry_count = console_.prompt_number("Number of references?");
+  location_ = location::kPathPrompt;
+  const std::string output_path = console_.prompt_text("Name of output file? [Full path, no extension]");
+  const std::string output_file_name = join(output_path, ".htm");
+
+  location_ = location::kOpenOutput;
+  channels_.open_output(kOutputChannel, output_file_name);
+  location_ = location::kSeedPrompt;
+  seed_random_source(console_, source_);
+  // The vocabulary is a constant table: nothing to build, and no draw.
+
+  location_ = location::kHeadingLine;
+  write_heading_line(channels_, kOutputChannel);
+
+  // A wide counter, so that counts from 2^24 on end too; the number shown is
+  // the counter in single precision, as for every smaller count.
+  location_ = location::kEntryLoop;
+  GeneratorState draws(source_);
+  const std::uint64_t last = entries_for_count(entry_count);
+  std::string entry;
+  for (std::uint64_t entry_number = 1; entry_number <= last; ++entry_number) {
+    if (between_entries_) between_entries_();
+    console_.end_line();
+    compose_entry(draws, entry);
+    console_.print_text(entry);
+    console_.end_line();
+    console_.checkpoint();
+    write_entry_line(channels_, kOutputChannel, static_cast<float>(entry_number), entry);
+  }
+
+  location_ = location::kCloseOutput;
+  channels_.close_channel(kOutputChannel);
+  location_ = 0;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,127 @@
+// Quorvex: writes a file of randomly composed bibliography references.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "console/console.hpp"
+#include "generator/random_source.hpp"
+#include "output/channel.hpp"
+#include "output/host_errors.hpp"
+#include "program/driver.hpp"
+#include "program/error_stop.hpp"
+#include "terminal/terminal.hpp"
+#include "terminal/transcript_display.hpp"
+#include "text/runtime_error.hpp"
+#include "text/stop_request.hpp"
+
+namespace {
+
+// Standard input, output and error must be open before anything else is:
+// a closed one would be handed to the output file, and the screen would be
+// written into the bibliography.
+void open_standard_descriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+      const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+      if (opened != fd && opened >= 0) ::close(opened);  // cannot happen: the lowest free number is fd
+    }
+  }
+}
+
+// Memory held back from the start: when an allocation fails, freeing it lets
+// the bad_alloc be thrown and the error stop run. Should memory run out
+// again, the terminal is given back and the program ends with error 7 at once.
+char* g_reserve = nullptr;
+
+void on_out_of_memory() {
+  if (g_reserve != nullptr) {
+    std::free(g_reserve);
+    g_reserve = nullptr;
+    throw std::bad_alloc();
+  }
+  quorvex::give_back_terminal_now();
+  static constexpr char kMessage[] = "\nError 7\n";
+  [[maybe_unused]] const ssize_t ignored = ::write(STDOUT_FILENO, kMessage, sizeof kMessage - 1);
+  ::_exit(quorvex::err::kOutOfMemory);
+}
+
+void report_transcript_failure(int errno_value) {
+  const std::string message = std::string("quorvex: cannot write the screen to standard output: ") +
+                              std::strerror(errno_value) + "\n";
+  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, message.data(), message.size());
+}
+
+int run() {
+  using namespace quorvex;
+  Screen screen;
+  Terminal terminal(screen);
+  Console console(screen, terminal.keys(), &terminal);
+  Channels channels(&console);
+  channels.set_console_device_on_screen(terminal.output_is_screen());
+  RandomSource source;
+  Driver driver(console, channels, source, [&terminal] { terminal.check_signals(); });
+
+  int status = 0;
+  bool stopped = false;
+  int transcript_failure = 0;
+  const auto stop = [&](const StopSignal& s) {
+    channels.close_all_quietly();
+    stopped = true;
+    return s.exit_status();
+  };
+  // The error stop writes to the screen, which a stop signal can interrupt.
+  const auto stop_with_error = [&](int number, int location) {
+    try {
+      return error_stop(console, channels, number, location);
+    } catch (const StopSignal& s) {
+      return stop(s);
+    } catch (const TranscriptFailed& f) {
+      channels.close_all_quietly();
+      transcript_failure = f.errno_value;
+      return number;
+    }
+  };
+  try {
+    driver.run();
+    status = end_program(console, channels);
+  } catch (const RuntimeError& e) {
+    status = stop_with_error(e.number(), driver.location());
+  } catch (const std::bad_alloc&) {
+    status = stop_with_error(err::kOutOfMemory, driver.location());
+  } catch (const StopSignal& s) {
+    status = stop(s);
+  } catch (const TranscriptFailed& f) {
+    channels.close_all_quietly();
+    transcript_failure = f.errno_value;
+  } catch (...) {
+    // Nothing else is thrown; should it be, the terminal is still given back.
+    status = stop_with_error(err::kInternalError, driver.location());
+  }
+  if (const int failure = terminal.restore(stopped); failure != 0) transcript_failure = failure;
+  if (transcript_failure != 0 && !stopped) {
+    report_transcript_failure(transcript_failure);
+    if (status == 0) status = error_number_for_errno(transcript_failure);
+  }
+  return status;
+}
+
+}  // namespace
+
+int main() {
+  open_standard_descriptors();
+  // Beyond a file-size limit a write then fails (error 61) instead of the
+  // signal ending the program with a torn line.
+  std::signal(SIGXFSZ, SIG_IGN);
+  g_reserve = static_cast<char*>(std::malloc(64 * 1024));  // malloc: it cannot throw
+  std::set_new_handler(on_out_of_memory);
+  try {
+    return run();
+  } catch (const std::bad_alloc&) {
+    on_out_of_memory();  // out of memory before the error stop could be reached
+  }
+}

@@ -1,0 +1,38 @@
+#include "terminal/descriptors.hpp"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "text/stop_request.hpp"
+
+namespace quorvex {
+
+int write_all(int fd, std::string_view bytes, bool patient) {
+  constexpr int kPatienceMs = 200;
+  constexpr std::size_t kPiece = 512;  // a writable pipe or terminal takes this much without blocking
+  while (!bytes.empty()) {
+    // A stop already asked for: do not start a write that may block for good.
+    if (patient && pending_stop_signal() != 0) return EINTR;
+    if (!patient) {
+      pollfd ready{fd, POLLOUT, 0};
+      if (::poll(&ready, 1, kPatienceMs) <= 0) return ETIMEDOUT;
+    }
+    const ssize_t n = ::write(fd, bytes.data(), patient ? bytes.size() : std::min(bytes.size(), kPiece));
+    if (n < 0) {
+      if (errno == EAGAIN) {
+        pollfd ready{fd, POLLOUT, 0};  // a non-blocking descriptor: wait, never drop
+        if (::poll(&ready, 1, -1) >= 0 || errno != EINTR) continue;
+      }
+      if (errno != EINTR) return errno;
+      if (pending_stop_signal() != 0) return EINTR;
+      continue;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,14 @@
+#pragma once
+#include <string_view>
+
+namespace quorvex {
+
+// Writes all of `bytes` to `fd`, retrying after a signal unless a stop was
+// asked for, and waiting on a non-blocking descriptor. Returns 0 when all is
+// written, EINTR when it gave up for a stop, or the errno of a failure.
+// Impatient, it writes in small pieces and gives up (ETIMEDOUT) when the
+// reader takes none for a moment: the last output after a stop must not
+// keep the program from ending.
+int write_all(int fd, std::string_view bytes, bool patient = true);
+
+}  // namespace quorvex

@@ -1,0 +1,36 @@
+#pragma once
+#include <string>
+
+#include "console/screen.hpp"
+#include "terminal/display.hpp"
+
+namespace quorvex {
+
+// Shows the screen on a terminal too small for 80x25 as plain lines, made
+// as the model is written: typed keys show as they are typed, Backspace
+// erases on the same line, a row left ends the line. Nothing is addressed,
+// so nothing is drawn outside the terminal and the shell's next line stays
+// intact.
+class LineDisplay final : public Display {
+ public:
+  LineDisplay(const Screen& screen, int fd) : screen_(screen), fd_(fd) {}
+
+  // Goes on from the model's cursor row, on a line of its own.
+  void start_from_cursor();
+  void placed(int row, int column, std::string_view bytes) override;
+  void scrolled() override { ++scrolls_; }
+  void row_left(int row) override;
+  void flush() override;
+  void finishing(bool after_stop) { patient_ = !after_stop; }
+
+ private:
+  const Screen& screen_;
+  int fd_;
+  std::string out_;
+  long long scrolls_ = 0;
+  long long line_ = 1;  // the model's row the terminal's line shows, counted from the first
+  int column_ = 1;      // where the terminal's cursor is on it
+  bool patient_ = true;
+};
+
+}  // namespace quorvex

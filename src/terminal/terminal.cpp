@@ -1,0 +1,280 @@
+#include "terminal/terminal.hpp"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "terminal/display.hpp"
+#include "terminal/escape_sequences.hpp"
+#include "terminal/keyboard.hpp"
+#include "terminal/line_display.hpp"
+#include "terminal/transcript_display.hpp"
+#include "terminal/vt_display.hpp"
+#include "text/stop_request.hpp"
+
+namespace quorvex {
+
+namespace {
+
+// What the program took of the terminal and how to give it back. Signal
+// handlers read it, so it lives in static storage as plain bytes, written
+// only while no handler that reads it is installed.
+struct Taken {
+  int screen_fd = -1;  // the terminal the screen is drawn on, or -1
+  volatile std::sig_atomic_t screen_steps_taken = 0;  // drawing with escape sequences
+  bool keyboard = false;
+  termios saved_mode{};
+  termios program_mode{};
+  char take[64]{};
+  std::size_t take_length = 0;
+  char give_back[64]{};
+  std::size_t give_back_length = 0;
+};
+Taken g_taken;
+volatile std::sig_atomic_t g_resumed = 0;
+volatile std::sig_atomic_t g_resized = 0;
+
+// Async-signal-safe writes of the recorded bytes.
+void write_raw(int fd, const char* bytes, std::size_t length) noexcept {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+void give_back_screen() noexcept {
+  if (g_taken.screen_steps_taken) write_raw(g_taken.screen_fd, g_taken.give_back, g_taken.give_back_length);
+}
+
+void take_screen() noexcept {
+  if (g_taken.screen_steps_taken) write_raw(g_taken.screen_fd, g_taken.take, g_taken.take_length);
+}
+
+void give_back_terminal() noexcept {
+  give_back_screen();
+  if (g_taken.keyboard) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_taken.saved_mode);
+}
+
+void take_terminal() noexcept {
+  take_screen();
+  if (g_taken.keyboard) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_taken.program_mode);
+}
+
+extern "C" void on_resize(int) { g_resized = 1; }
+
+// Whether the terminal holds the 80x25 screen. A terminal that does not
+// tell its size is taken to hold it.
+bool holds_the_screen(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return true;
+  return size.ws_col >= Screen::kColumns && size.ws_row >= Screen::kRows;
+}
+
+// The screen steps and their inverses, the last step undone first.
+void record_screen_steps() {
+  std::string take, give_back;
+  for (const auto& step : vt::kScreenSteps) {
+    take += step.take;
+    give_back.insert(0, step.give_back);
+  }
+  std::memcpy(g_taken.take, take.data(), g_taken.take_length = take.size());
+  std::memcpy(g_taken.give_back, give_back.data(), g_taken.give_back_length = give_back.size());
+}
+
+// Ctrl-C, Ctrl-\, SIGTERM, a hang-up, and a reader of the screen's pipe that
+// went away: the program ends at its next look at the request, with whole
+// lines in its file and the terminal given back.
+constexpr int kStopSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
+// Signals that end the program at once: the terminal is given back, then
+// the default action runs.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+
+extern "C" void on_stop_signal(int signal_number) { note_stop_signal(signal_number); }
+
+extern "C" void on_fatal_signal(int signal_number) {
+  give_back_terminal();
+  std::raise(signal_number);  // the handler was reset and the signal is not blocked
+}
+
+// A signal the program was started with ignored (nohup, a background job)
+// stays ignored.
+void install(int signal_number, void (*handler)(int), int flags = 0) {
+  struct sigaction action {};
+  struct sigaction previous {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = flags;  // no restart: a wait must come back to look at the stop request
+  if (sigaction(signal_number, &action, &previous) == 0 && previous.sa_handler == SIG_IGN) {
+    sigaction(signal_number, &previous, nullptr);
+  }
+}
+
+// Ctrl-Z: hand the terminal back while stopped, take it again on resume.
+extern "C" void on_suspend(int) {
+  const int saved_errno = errno;
+  give_back_terminal();
+  std::signal(SIGTSTP, SIG_DFL);
+  sigset_t suspend{};
+  sigemptyset(&suspend);
+  sigaddset(&suspend, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
+  std::raise(SIGTSTP);
+  // Resumed.
+  install(SIGTSTP, on_suspend);
+  take_terminal();
+  g_resumed = 1;
+  errno = saved_errno;
+}
+
+}  // namespace
+
+void give_back_terminal_now() noexcept { give_back_terminal(); }
+
+Terminal::Terminal(Screen& screen) : screen_(screen) {
+  const bool input_is_terminal = ::isatty(STDIN_FILENO) == 1;
+  output_is_screen_ = ::isatty(STDOUT_FILENO) == 1;
+  for (const int s : kStopSignals) install(s, on_stop_signal);
+
+  g_taken = Taken{};
+  g_resized = 0;
+  if (input_is_terminal && ::tcgetattr(STDIN_FILENO, &g_taken.saved_mode) == 0) {
+    g_taken.program_mode = g_taken.saved_mode;
+    g_taken.program_mode.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    g_taken.program_mode.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR);
+    g_taken.program_mode.c_cc[VMIN] = 1;
+    g_taken.program_mode.c_cc[VTIME] = 0;
+    g_taken.keyboard = true;
+  }
+  // Whoever types at a terminal sees the screen there, also when standard
+  // output goes elsewhere.
+  if (output_is_screen_) {
+    screen_fd_ = STDOUT_FILENO;
+  } else if (g_taken.keyboard) {
+    if (const char* name = ::ttyname(STDIN_FILENO)) {
+      screen_fd_ = ::open(name, O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      own_screen_fd_ = screen_fd_ >= 0;
+    }
+  }
+  if (screen_fd_ >= 0) {
+    record_screen_steps();
+    g_taken.screen_fd = screen_fd_;
+    vt_ = std::make_unique<VtDisplay>(screen_, screen_fd_);
+    lines_ = std::make_unique<LineDisplay>(screen_, screen_fd_);
+    drawing_ = holds_the_screen(screen_fd_);
+    g_taken.screen_steps_taken = drawing_;
+  }
+  if (!output_is_screen_) transcript_ = std::make_unique<TranscriptDisplay>(screen_, STDOUT_FILENO);
+
+  if (g_taken.keyboard || screen_fd_ >= 0) {
+    install(SIGTSTP, on_suspend);
+    if (screen_fd_ >= 0) install(SIGWINCH, on_resize);
+    for (const int s : kFatalSignals) install(s, on_fatal_signal, SA_RESETHAND | SA_NODEFER);
+    take_terminal();
+  }
+
+  auto on_wake = [this] { check_signals(); };
+  if (input_is_terminal) keys_ = std::make_unique<TerminalKeys>(STDIN_FILENO, on_wake);
+  else keys_ = std::make_unique<StreamKeys>(STDIN_FILENO, on_wake);
+  listen();
+}
+
+void Terminal::listen() {
+  Display* shown = nullptr;
+  if (screen_fd_ >= 0) shown = drawing_ ? static_cast<Display*>(vt_.get()) : lines_.get();
+  if (shown && transcript_) {
+    both_ = std::make_unique<BothDisplays>(*shown, *transcript_);
+    shown = both_.get();
+  } else if (transcript_) {
+    shown = transcript_.get();
+  }
+  display_ = shown;
+  screen_.set_listener(shown);
+}
+
+void Terminal::flush() {
+  if (display_) display_->flush();
+}
+void Terminal::checkpoint() {
+  if (display_) display_->checkpoint();
+}
+void Terminal::awaiting_answer() {
+  if (display_) display_->awaiting_answer();
+}
+void Terminal::answer_ended() {
+  if (display_) display_->answer_ended();
+}
+void Terminal::before_other_output() {
+  if (display_) display_->before_other_output();
+}
+
+void Terminal::fit_to_size(bool redraw) {
+  if (screen_fd_ < 0) return;
+  const bool fits = holds_the_screen(screen_fd_);
+  if (fits) {
+    if (drawing_) vt_->flush();
+    else lines_->flush();
+    // A resize can reset the terminal's scroll region: take it again, all of it.
+    g_taken.screen_steps_taken = 1;
+    take_screen();
+    drawing_ = true;
+    vt_->repaint();
+    vt_->flush();
+  } else if (drawing_) {
+    vt_->flush();
+    give_back_screen();
+    g_taken.screen_steps_taken = 0;
+    drawing_ = false;
+    lines_->start_from_cursor();
+    lines_->flush();
+  } else if (redraw) {
+    lines_->flush();
+  }
+  listen();
+}
+
+Terminal::~Terminal() { restore(); }
+
+void Terminal::check_signals() {
+  stop_if_requested();
+  if (g_resumed != 0 || g_resized != 0) {
+    const bool resumed = g_resumed != 0;
+    g_resumed = 0;
+    g_resized = 0;
+    fit_to_size(resumed);
+  }
+}
+
+int Terminal::restore(bool after_stop) {
+  if (restored_) return 0;
+  restored_ = true;
+  after_stop = after_stop || pending_stop_signal() != 0;
+  int failure = 0;
+  if (screen_fd_ >= 0 && drawing_) {
+    vt_->finishing(after_stop);
+    if (after_stop) vt_->repaint();
+    vt_->flush();
+  } else if (screen_fd_ >= 0) {
+    lines_->finishing(after_stop);
+    lines_->flush();
+  }
+  if (transcript_) failure = transcript_->finish(after_stop);
+  screen_.set_listener(nullptr);
+  display_ = nullptr;
+  std::signal(SIGTSTP, SIG_DFL);
+  std::signal(SIGWINCH, SIG_DFL);
+  for (const int s : kFatalSignals) std::signal(s, SIG_DFL);
+  give_back_terminal();
+  g_taken = Taken{};
+  if (own_screen_fd_) ::close(screen_fd_);
+  return failure;
+}
+
+}  // namespace quorvex

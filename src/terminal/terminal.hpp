@@ -1,0 +1,77 @@
+#pragma once
+#include <memory>
+
+#include "console/console_output.hpp"
+#include "console/keys.hpp"
+#include "console/screen.hpp"
+
+namespace quorvex {
+
+class Display;
+class VtDisplay;
+class LineDisplay;
+class TranscriptDisplay;
+
+// The one owner of the program's standard input and output. On a terminal
+// it switches the keyboard to non-canonical mode without echo and draws the
+// screen model with escape sequences; on a pipe it reads keys as bytes and
+// writes a plain transcript. When the keyboard is a terminal but standard
+// output is not, the screen is drawn on the keyboard's terminal and the
+// transcript goes to standard output. A terminal smaller than 80x25 gets
+// plain lines instead; a change of size (SIGWINCH) is followed.
+//
+// Whatever it does to the terminal it records once, as the inverse of each
+// step, and one give-back undoes it on every way out: the normal end, the
+// error stop, a stop signal, Ctrl-Z (until the job is resumed) and a fatal
+// signal.
+class Terminal final : public ConsoleOutput {
+ public:
+  explicit Terminal(Screen& screen);
+  ~Terminal();
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  KeySource& keys() { return *keys_; }
+
+  // The console's output goes to the displays in use.
+  void flush() override;
+  void checkpoint() override;
+  void awaiting_answer() override;
+  void answer_ended() override;
+  void before_other_output() override;
+  // Standard output is the terminal the screen is drawn on.
+  bool output_is_screen() const { return output_is_screen_; }
+  // Throws StopSignal when a stop was asked for; redraws after a resume.
+  void check_signals();
+  // Shows the last output and gives the terminal back; later calls do
+  // nothing. After a stop signal the screen is drawn again from the model
+  // first: the terminal may have dropped output still queued for it.
+  // Returns the errno of a failed write of the transcript, or 0.
+  int restore(bool after_stop = false);
+
+ private:
+  // Draws with escape sequences when the terminal holds 80x25, in plain
+  // lines when not; `redraw` draws the whole screen again.
+  void fit_to_size(bool redraw);
+  void listen();
+
+  Screen& screen_;
+  int screen_fd_ = -1;  // the terminal the screen is drawn on, or -1
+  bool own_screen_fd_ = false;
+  bool output_is_screen_ = false;
+  bool drawing_ = false;  // escape sequences (vt_), else plain lines (lines_)
+  std::unique_ptr<VtDisplay> vt_;
+  std::unique_ptr<LineDisplay> lines_;
+  std::unique_ptr<TranscriptDisplay> transcript_;
+  std::unique_ptr<Display> both_;
+  Display* display_ = nullptr;  // what the screen is shown by now
+  std::unique_ptr<KeySource> keys_;
+  bool restored_ = false;
+};
+
+// Gives back whatever a Terminal took, from anywhere and at once: only
+// async-signal-safe calls, no memory. For the last resort when nothing else
+// can run any more.
+void give_back_terminal_now() noexcept;
+
+}  // namespace quorvex

@@ -1,0 +1,61 @@
+#include "terminal/vt_display.hpp"
+
+#include <cerrno>
+#include <csignal>
+
+#include "terminal/descriptors.hpp"
+#include "terminal/escape_sequences.hpp"
+#include "text/cp437.hpp"
+#include "text/stop_request.hpp"
+
+namespace quorvex {
+
+void VtDisplay::move_to(int row, int column) {
+  if (row == row_ && column == column_) return;
+  vt::append_cursor_to(out_, row, column);
+  row_ = row;
+  column_ = column;
+}
+
+void VtDisplay::cleared() {
+  out_ += vt::kGreyOnBlack;
+  out_ += vt::kHomeAndClear;
+  row_ = 1;
+  column_ = 1;
+}
+
+void VtDisplay::placed(int row, int column, std::string_view bytes) {
+  move_to(row, column);
+  append_glyphs(out_, bytes);
+  // With autowrap off the cursor stays on column 80 once it is written.
+  column_ = column + static_cast<int>(bytes.size());
+  if (column_ > Screen::kColumns) column_ = 0;
+}
+
+void VtDisplay::scrolled() {
+  // Index at the bottom margin scrolls rows 1 to 24 only.
+  move_to(Screen::kWindowRows, 1);
+  out_ += vt::kIndex;
+}
+
+void VtDisplay::repaint() {
+  cleared();
+  for (int row = 1; row <= Screen::kRows; ++row) {
+    const std::string_view cells = screen_.row_content(row);
+    if (!cells.empty()) placed(row, 1, cells);
+  }
+}
+
+void VtDisplay::flush() {
+  move_to(screen_.row(), screen_.column());
+  if (out_.empty()) return;
+  const int result = write_all(fd_, out_, patient_);
+  bytes_written_ += out_.size();
+  ++writes_;
+  out_.clear();
+  // A terminal that fails has hung up; that ends the run as its SIGHUP does.
+  if (result != 0 && result != EINTR) note_stop_signal(SIGHUP);
+  if (result != 0 && !finishing_) stop_if_requested();
+}
+
+}  // namespace quorvex

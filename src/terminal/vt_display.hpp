@@ -1,0 +1,49 @@
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "console/screen.hpp"
+#include "terminal/display.hpp"
+
+namespace quorvex {
+
+// Shows the screen model on a VT100/xterm terminal: autowrap off (the model
+// wraps), rows 1 to 24 as the scrolling region, light grey on black, code
+// page 437 glyphs as UTF-8. Output is collected and written on flush().
+class VtDisplay final : public Display {
+ public:
+  VtDisplay(const Screen& screen, int fd) : screen_(screen), fd_(fd) {}
+
+  void cleared() override;
+  void placed(int row, int column, std::string_view bytes) override;
+  void scrolled() override;
+  void flush() override;
+
+  // Draws the whole model again (after the terminal was handed back to us).
+  void repaint();
+  // From now on a stop request no longer interrupts the output: the last
+  // flush is being made; after a stop it does not wait for a blocked terminal.
+  void finishing(bool after_stop) {
+    finishing_ = true;
+    patient_ = !after_stop;
+  }
+
+  // Bytes handed to the terminal so far, and the write calls they took.
+  std::size_t bytes_written() const { return bytes_written_; }
+  std::size_t writes() const { return writes_; }
+
+ private:
+  void move_to(int row, int column);
+
+  const Screen& screen_;
+  int fd_;
+  std::string out_;
+  int row_ = 0;  // where the terminal's cursor is; 0 when not known
+  int column_ = 0;
+  std::size_t bytes_written_ = 0;
+  std::size_t writes_ = 0;
+  bool finishing_ = false;
+  bool patient_ = true;
+};
+
+}  // namespace quorvex
