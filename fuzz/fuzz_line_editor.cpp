@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "check.hpp"
+#include "console/console.hpp"
 #include "invariants.hpp"
 #include "terminal/key_decoder.hpp"
-#include "console/console.hpp"
 #include "text/runtime_error.hpp"
 
 using quorvex::fuzz::check;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "check.hpp"
-#include "text/runtime_error.hpp"
 #include "text/number_reader.hpp"
+#include "text/runtime_error.hpp"
 
 using quorvex::fuzz::check;
 
@@ -82,8 +82,10 @@ Decimal read_again(std::string_view text) {
     d.any_digit = true;
     if (point) ++after_point;
     if (significant == 0 && text[i] == '0') continue;
-    if (significant < 18) d.digits = d.digits * 10 + static_cast<unsigned>(text[i] - '0');
-    else ++dropped;
+    if (significant < 18)
+      d.digits = d.digits * 10 + static_cast<unsigned>(text[i] - '0');
+    else
+      ++dropped;
     ++significant;
   }
   long exponent = 0;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "check.hpp"
-#include "invariants.hpp"
 #include "console/console.hpp"
+#include "invariants.hpp"
 
 using quorvex::fuzz::check;
 
@@ -32,8 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 0: console.clear_screen(); break;
       case 1: console.end_line(); break;
       case 2: screen.erase_back(); break;
-      case 3: console.print_text(text); i += available; break;
-      default: screen.place(text); i += available; break;
+      case 3:
+        console.print_text(text);
+        i += available;
+        break;
+      default:
+        screen.place(text);
+        i += available;
+        break;
     }
     quorvex::fuzz::check_cursor(screen);
   }

@@ -20,7 +20,8 @@ inline void check_screen(const Screen& screen) {
     const auto content = screen.row_content(row);
     const auto all = screen.row_text(row);
     check(all.substr(0, content.size()) == content, "a row's content is its beginning");
-    check(all.substr(content.size()).find_first_not_of(' ') == std::string_view::npos, "after the content all is blank");
+    check(all.substr(content.size()).find_first_not_of(' ') == std::string_view::npos,
+          "after the content all is blank");
   }
 }
 

@@ -5,20 +5,20 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "console/console.hpp"
 #include "output/bibliography.hpp"
 #include "output/channel.hpp"
 #include "output/host_errors.hpp"
-#include "console/console.hpp"
-#include "text/runtime_error.hpp"
 #include "support.hpp"
+#include "text/runtime_error.hpp"
 
 namespace quorvex {
 namespace {
@@ -78,7 +78,8 @@ TEST_F(ChannelTest, NameIsUsedWholeAsTyped) {
   EXPECT_TRUE(fs::exists(path(long_name.c_str())));
   EXPECT_FALSE(fs::exists(path(std::string(251, 'n').c_str())));
   // A component the file system refuses is a bad file name.
-  EXPECT_EQ(error_of([&] { channels.open_output(1, path((std::string(252, 'n') + ".htm").c_str())); }), err::kBadFileName);
+  EXPECT_EQ(error_of([&] { channels.open_output(1, path((std::string(252, 'n') + ".htm").c_str())); }),
+            err::kBadFileName);
 }
 
 TEST_F(ChannelTest, OpeningFailuresAndTheirNumbers) {
@@ -239,10 +240,9 @@ TEST(ErrnoMapping, HostFailuresMapToTheirNumbers) {
   const struct {
     int host;
     int number;
-  } cases[] = {{ENOENT, 76}, {ENOTDIR, 76}, {EACCES, 75}, {EPERM, 75},  {EISDIR, 75}, {EROFS, 70},
-               {EMFILE, 67}, {ENFILE, 67},  {ENOSPC, 61}, {EFBIG, 61},  {EDQUOT, 61}, {EIO, 72},
-               {ENOMEM, 7},  {ENODEV, 68},  {ENXIO, 68},  {EXDEV, 74},  {EBADF, 51},  {ETXTBSY, 70},
-               {EOVERFLOW, 75}};
+  } cases[] = {{ENOENT, 76}, {ENOTDIR, 76}, {EACCES, 75}, {EPERM, 75},   {EISDIR, 75},   {EROFS, 70}, {EMFILE, 67},
+               {ENFILE, 67}, {ENOSPC, 61},  {EFBIG, 61},  {EDQUOT, 61},  {EIO, 72},      {ENOMEM, 7}, {ENODEV, 68},
+               {ENXIO, 68},  {EXDEV, 74},   {EBADF, 51},  {ETXTBSY, 70}, {EOVERFLOW, 75}};
   for (const auto& c : cases) EXPECT_EQ(error_number_for_errno(c.host), c.number) << c.host;
 }
 

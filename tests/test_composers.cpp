@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "generator/entry_composer.hpp"
-#include "generator/title_composer.hpp"
 #include "generator/publication_details.hpp"
+#include "generator/title_composer.hpp"
 #include "generator/vocabulary.hpp"
 #include "quorvex/generator.hpp"
 #include "support.hpp"
@@ -27,10 +27,10 @@ std::vector<double> operator+(std::vector<double> a, const std::vector<double>& 
 // "The Class of Workers"; doctrine title "The Capitalism of Struggle"; the
 // head draw; concept title "The Critique of Gender"; then the shape draw.
 std::vector<double> after_subjects(double head, double shape) {
-  return {0.95,                                   // setting draw: none
-          pick(1, 28), pick(2, 19),               // Class, Workers
-          pick(2, 32), 0.1, 0.1, pick(1, 42),     // Capitalism; Struggle
-          head, pick(1, 20), 0.1, pick(3, 28),    // Critique; Gender
+  return {0.95,                                        // setting draw: none
+          pick(1, 28), pick(2, 19),                    // Class, Workers
+          pick(2, 32), 0.1,         0.1, pick(1, 42),  // Capitalism; Struggle
+          head,        pick(1, 20), 0.1, pick(3, 28),  // Critique; Gender
           shape};
 }
 const std::vector<double> kOneSubject = {0.0, pick(1, 19), 0.9};  // "Women", count draw above 0.8
@@ -84,8 +84,8 @@ TEST(ComposeTitle, SubjectCountAndThirdSubjectTest) {
       {"count 0.3 but the process draw 0.7 is read: two",
        women + std::vector<double>{0.3} + std::vector<double>{0.4, 0.7, pick(1, 42), pick(5, 18)} + tail,
        "Women and Social Struggle"},
-      {"a rejected repeat leaves its draw: three", std::vector<double>{0.4, 0.1, pick(1, 42), 0.6} + struggle_with +
-                                                     women + corporation + tail,
+      {"a rejected repeat leaves its draw: three",
+       std::vector<double>{0.4, 0.1, pick(1, 42), 0.6} + struggle_with + women + corporation + tail,
        "Struggle, Women and Corporation"},
       {"third subject repeats are drawn again",
        women + std::vector<double>{0.5} + workers + women + workers + corporation + tail,
@@ -111,8 +111,8 @@ TEST(ComposeEntry, KindDrawBoundaries) {
     float draw;
     EntryKind kind;
   } cases[] = {
-      {0.0f, EntryKind::kBook},       {0.19999f, EntryKind::kBook},     {0.2f, EntryKind::kArticle},
-      {0.8f, EntryKind::kArticle},    {0.80001f, EntryKind::kChapter},  {1.0f, EntryKind::kChapter},
+      {0.0f, EntryKind::kBook},    {0.19999f, EntryKind::kBook},    {0.2f, EntryKind::kArticle},
+      {0.8f, EntryKind::kArticle}, {0.80001f, EntryKind::kChapter}, {1.0f, EntryKind::kChapter},
   };
   for (const auto& c : cases) EXPECT_EQ(entry_kind(c.draw), c.kind) << c.draw;
 }
@@ -120,8 +120,8 @@ TEST(ComposeEntry, KindDrawBoundaries) {
 TEST(ComposeEntry, TheThreeShapes) {
   const auto title = kOneSubject + after_subjects(0.4, 0.0);  // "The Class of Workers"
   const std::vector<double> publisher = {pick(3, 14), 0.75};
-  const std::vector<double> journal = {pick(2, 11), 0.1, exactly(0.7f), pick(2, 4), 0.4, pick(3, 11),
-                                       0.365, 0.25, 0.66, 0.5115, 0.36};
+  const std::vector<double> journal = {pick(2, 11), 0.1,  exactly(0.7f), pick(2, 4), 0.4, pick(3, 11),
+                                       0.365,       0.25, 0.66,          0.5115,     0.36};
   const struct {
     const char* name;
     std::vector<double> script;
@@ -131,8 +131,9 @@ TEST(ComposeEntry, TheThreeShapes) {
        "<i>The Class of Workers</i>, New York: Academic Press,  1987."},
       {"article", std::vector<double>{exactly(0.2f)} + title + journal,
        "\"The Class of Workers\", <i>Yale Review of Sociology</i>,  37,  4,  1983,  512- 541."},
-      {"chapter", std::vector<double>{0.9} + title + (kOneSubject + after_subjects(0.4, exactly(0.2f))) + publisher +
-                      std::vector<double>{0, kTop},
+      {"chapter",
+       std::vector<double>{0.9} + title + (kOneSubject + after_subjects(0.4, exactly(0.2f))) + publisher +
+           std::vector<double>{0, kTop},
        "\"The Class of Workers\" in <i>Women</i>, New York: Academic Press,  1987.,  1- 81."},
   };
   for (const auto& c : cases) {
@@ -185,9 +186,12 @@ TEST(Generator, JournalTitleShapes) {
     const std::string title = d.substr(3, d.find("</i>") - 3);
     const bool has_kind = title.find("Journal") != std::string::npos || title.find("Review") != std::string::npos ||
                           title.find("Annals") != std::string::npos || title.find("Proceedings") != std::string::npos;
-    if (!has_kind) ++alone;
-    else if (title.find(" of ") != std::string::npos) ++kind_of;
-    else ++name_kind;
+    if (!has_kind)
+      ++alone;
+    else if (title.find(" of ") != std::string::npos)
+      ++kind_of;
+    else
+      ++name_kind;
     for (const auto u : words(List::kUniversities)) {
       if (title.rfind(std::string(u) + " ", 0) == 0 && has_kind) {
         ++university;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "text/runtime_error.hpp"
 #include "support.hpp"
+#include "text/runtime_error.hpp"
 
 namespace quorvex {
 namespace {
@@ -27,7 +27,10 @@ TEST_F(ConsoleTest, FullRowsAndTheLineEnd) {
     std::size_t length;
     int row_after_end_line;
     const char* second_row;
-  } cases[] = {{79, 2, ""}, {80, 3, ""}, {81, 3, "x"}, {160, 4, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"}};
+  } cases[] = {{79, 2, ""},
+               {80, 3, ""},
+               {81, 3, "x"},
+               {160, 4, "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"}};
   for (const auto& c : cases) {
     console.clear_screen();
     console.print_text(std::string(c.length, 'x'));
@@ -108,7 +111,9 @@ TEST_F(ConsoleTest, LineEditorKeys) {
       {"left arrow", {'a', 'b', key::kLeft, key::kEnter}, "a", "a"},
       {"backspace on empty is ignored", {key::kBackspace, 'x', key::kEnter}, "x", "x"},
       {"escape erases all", {'a', 'b', 'c', key::kEscape, 'd', key::kEnter}, "d", "d"},
-      {"a key without a character stores 0", {'a', key::kNoCharacter, 'b', key::kEnter}, std::string("a\0b", 3),
+      {"a key without a character stores 0",
+       {'a', key::kNoCharacter, 'b', key::kEnter},
+       std::string("a\0b", 3),
        std::string("a\0b", 3)},
       {"end of input ends a started line", {'4', '2'}, "42", "42"},
   };
@@ -165,8 +170,8 @@ TEST_F(ConsoleTest, NumberAnswers) {
   const struct {
     const char* answer;
     float value;
-  } cases[] = {{"  12", 12}, {"12abc", 12}, {"abc", 0}, {"", 0}, {"2.5", 2.5f}, {"1e3", 1000},
-               {"&H10", 16}, {"1.2.3", 1.2f}, {"\t 7", 7}, {"0.1", 0.1f}};
+  } cases[] = {{"  12", 12},  {"12abc", 12}, {"abc", 0},      {"", 0},     {"2.5", 2.5f},
+               {"1e3", 1000}, {"&H10", 16},  {"1.2.3", 1.2f}, {"\t 7", 7}, {"0.1", 0.1f}};
   for (const auto& c : cases) {
     ScriptedKeys k;
     k.type(std::string(c.answer) + "\n");
@@ -185,9 +190,9 @@ TEST_F(ConsoleTest, TextAnswers) {
   const struct {
     const char* answer;
     const char* text;
-  } cases[] = {{"  out", "out"},     {"\"a,b\" c", "a,b"}, {"\"open", "open"}, {"out,1", "out"},
-               {"   ", ""},         {"out  ", "out  "},  {"", ""},          {"  \"x\"", "x"},
-               {"/tmp/A b", "/tmp/A b"}};
+  } cases[] = {{"  out", "out"}, {"\"a,b\" c", "a,b"}, {"\"open", "open"},
+               {"out,1", "out"}, {"   ", ""},          {"out  ", "out  "},
+               {"", ""},         {"  \"x\"", "x"},     {"/tmp/A b", "/tmp/A b"}};
   for (const auto& c : cases) {
     ScriptedKeys k;
     k.type(std::string(c.answer) + "\n");

@@ -7,14 +7,14 @@
 #include <limits>
 #include <string>
 
+#include "console/console.hpp"
+#include "generator/random_source.hpp"
+#include "output/channel.hpp"
 #include "program/driver.hpp"
 #include "quorvex/generator.hpp"
-#include "output/channel.hpp"
-#include "console/console.hpp"
-#include "text/runtime_error.hpp"
-#include "text/number_text.hpp"
-#include "generator/random_source.hpp"
 #include "support.hpp"
+#include "text/number_text.hpp"
+#include "text/runtime_error.hpp"
 
 namespace quorvex {
 namespace {
@@ -58,10 +58,12 @@ TEST(Driver, ScreenOfASession) {
   ReferenceGenerator expected(42);
   const std::string first = expected.next_entry();
   const std::string second = expected.next_entry();
-  std::vector<std::string> rows = {"Welcome to the Quorvex.", "This is version 1.3",
+  std::vector<std::string> rows = {"Welcome to the Quorvex.",
+                                   "This is version 1.3",
                                    "This version generates a bibliographical file in HTML format.",
                                    "Number of references?2",
-                                   "Name of output file? [Full path, no extension]" + dir + "/out", "",
+                                   "Name of output file? [Full path, no extension]" + dir + "/out",
+                                   "",
                                    "Random Number Seed? 42"};
   for (const std::string* entry : {&first, &second}) {
     if (entry == &second) rows.push_back("");  // the line end before a later entry leaves a row empty

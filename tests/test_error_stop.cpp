@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "output/channel.hpp"
 #include "console/console.hpp"
+#include "output/channel.hpp"
 #include "program/error_stop.hpp"
-#include "text/runtime_error.hpp"
 #include "support.hpp"
+#include "text/runtime_error.hpp"
 
 namespace quorvex {
 namespace {
@@ -13,7 +13,7 @@ using testing::row_of;
 
 TEST(ErrorStop, MessageText) {
   EXPECT_EQ(error_message(76, 8), "Error 76 at pgm-ctr: 8");
-  EXPECT_EQ(error_message(52, 0), "Error 52");    // location unknown
+  EXPECT_EQ(error_message(52, 0), "Error 52");     // location unknown
   EXPECT_EQ(error_message(241, 12), "Error 241");  // internal failures show no location
   EXPECT_EQ(error_message(240, 12), "Error 240 at pgm-ctr: 12");
 }

@@ -4,31 +4,65 @@
 #include <cstdint>
 #include <limits>
 
-#include "text/runtime_error.hpp"
-#include "text/number_reader.hpp"
 #include "support.hpp"
+#include "text/number_reader.hpp"
+#include "text/runtime_error.hpp"
 
 namespace quorvex {
 namespace {
 
-std::uint32_t single_bits(std::string_view line) { return std::bit_cast<std::uint32_t>(to_single(parse_number(line).value)); }
+std::uint32_t single_bits(std::string_view line) {
+  return std::bit_cast<std::uint32_t>(to_single(parse_number(line).value));
+}
 
 TEST(ParseNumber, AnswersAsSingles) {
   const struct {
     const char* line;
     float value;
   } cases[] = {
-      {"12", 12},        {"12abc", 12},     {"abc", 0},         {"", 0},         {"2.5", 2.5f},
-      {"1e3", 1000},     {"1E3", 1000},     {"1d3", 1000},      {"1D-2", 0.01f}, {"&H10", 16},
-      {"&h1f", 31},      {"&HFFFF", -1},    {"&H10000", 0},     {"&B101", 5},    {"&O17", 15},
-      {"&Q17", 15},      {"&17", 15},       {"&", 0},           {"&Hxyz", 0},    {"&8", 0},
-      {"&H8000", -32768}, {"1.2.3", 1.2f},  {"+5", 5},          {"-5", -5},      {".5", 0.5f},
-      {"007", 7},        {"0.00012", 0.00012f}, {"3.5xyz", 3.5f}, {"1E", 1},     {"1E+", 1},
-      {" 5", 0},         {"1E5000", 0x1p127f}, {"1E-5000", 0},  {"-1E5000", 0x1p127f}, {"1E99999", 0x1p127f},
-      {"0.1E4933", 0x1p127f}, {"1E+0000000000000000000000005", 100000},
+      {"12", 12},
+      {"12abc", 12},
+      {"abc", 0},
+      {"", 0},
+      {"2.5", 2.5f},
+      {"1e3", 1000},
+      {"1E3", 1000},
+      {"1d3", 1000},
+      {"1D-2", 0.01f},
+      {"&H10", 16},
+      {"&h1f", 31},
+      {"&HFFFF", -1},
+      {"&H10000", 0},
+      {"&B101", 5},
+      {"&O17", 15},
+      {"&Q17", 15},
+      {"&17", 15},
+      {"&", 0},
+      {"&Hxyz", 0},
+      {"&8", 0},
+      {"&H8000", -32768},
+      {"1.2.3", 1.2f},
+      {"+5", 5},
+      {"-5", -5},
+      {".5", 0.5f},
+      {"007", 7},
+      {"0.00012", 0.00012f},
+      {"3.5xyz", 3.5f},
+      {"1E", 1},
+      {"1E+", 1},
+      {" 5", 0},
+      {"1E5000", 0x1p127f},
+      {"1E-5000", 0},
+      {"-1E5000", 0x1p127f},
+      {"1E99999", 0x1p127f},
+      {"0.1E4933", 0x1p127f},
+      {"1E+0000000000000000000000005", 100000},
       {"123456789012345678999", 123456789012345678000.0f},
-      {"1.401298464324817E-45", 0x1p-149f}, {"7.1E-46", 0x1p-149f}, {"7E-46", 0},
-      {"1.1754942E-38", 0x0.fffffep-126f}, {"3.4028235E38", std::numeric_limits<float>::max()},
+      {"1.401298464324817E-45", 0x1p-149f},
+      {"7.1E-46", 0x1p-149f},
+      {"7E-46", 0},
+      {"1.1754942E-38", 0x0.fffffep-126f},
+      {"3.4028235E38", std::numeric_limits<float>::max()},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(single_bits(c.line), std::bit_cast<std::uint32_t>(c.value)) << "'" << c.line << "'";

@@ -74,8 +74,9 @@ TEST_F(ProgramTest, CountsWithoutEntriesGiveTheHeadingAlone) {
     EXPECT_EQ(file("none.htm"), kHeading) << count;
     EXPECT_EQ(file("none.htm").size(), 49u);
     // Nothing is shown after the seed: the transcript ends on its row.
-    EXPECT_EQ(r.out, kGreeting + "Number of references?" + count + "\nName of output file? [Full path, no extension]none\n\n"
-                                 "Random Number Seed? 1\n")
+    EXPECT_EQ(r.out, kGreeting + "Number of references?" + count +
+                         "\nName of output file? [Full path, no extension]none\n\n"
+                         "Random Number Seed? 1\n")
         << count;
   }
 }
@@ -130,7 +131,9 @@ TEST_F(ProgramTest, TheTranscriptShowsAnswersAsEntered) {
        "Number of references?12\nName of output file? [Full path, no extension]e\n\nRandom Number Seed? 1\n"},
       {"trailing blanks of an answer", "0\nx   \n\n",
        "Number of references?0\nName of output file? [Full path, no extension]x   \n\nRandom Number Seed? \n"},
-      {"Esc erases the whole answer", "5\x1b" "0\nz\n1\n",
+      {"Esc erases the whole answer",
+       "5\x1b"
+       "0\nz\n1\n",
        "Number of references?0\nName of output file? [Full path, no extension]z\n\nRandom Number Seed? 1\n"},
   };
   for (const auto& c : cases) {

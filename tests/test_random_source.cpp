@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "text/number_reader.hpp"
 #include "generator/random_source.hpp"
+#include "text/number_reader.hpp"
 
 namespace quorvex {
 namespace {
@@ -25,8 +25,11 @@ std::uint32_t seed_state_of(const std::string& answer) {
 TEST(RandomSource, SeedVectors) {
   const std::vector<SeedVector> vectors = {
       {"0", 0x00000000, {0x00000001, 0x08088406, 0xDC6DAC1F, 0x33DC589C}, {0, 67387907, 1849087503, 435039310}, 0},
-      {"1", 0x3F800000, {0x3D800001, 0x3B888406, 0xDDEDAC1F, 0x3B5C589C},
-       {515899392, 499401219, 1861670415, 497953870}, 0.240234375},
+      {"1",
+       0x3F800000,
+       {0x3D800001, 0x3B888406, 0xDDEDAC1F, 0x3B5C589C},
+       {515899392, 499401219, 1861670415, 497953870},
+       0.240234375},
       {"42", 0x42280000, {0xEAC80001, 0xBDF08406, 0x09F5AC1F, 0x3784589C}, {}, 0.9171142578125},
       {"-1", 0xBF800000, {0xBD800001}, {}, 0.740234375},
       {"-0", 0x80000000, {}, {}, 0.5},

@@ -54,7 +54,8 @@ TEST(KeyDecoder, TerminalBytesBecomeKeys) {
       {"Esc twice then a sequence", "\x1b\x1b[D", false, V{key::kEscape, key::kLeft}},
       {"alt with a key", "\x1bx", false, V{0}},
       {"plain bytes", "a\x01 ", false, V{'a', 0x01, ' '}},
-      {"UTF-8 characters of the code page", "caf\xc3\xa9 \xe2\x96\x88\xe2\x98\xba", false, V{'c', 'a', 'f', 0x82, ' ', 0xDB, 0x01}},
+      {"UTF-8 characters of the code page", "caf\xc3\xa9 \xe2\x96\x88\xe2\x98\xba", false,
+       V{'c', 'a', 'f', 0x82, ' ', 0xDB, 0x01}},
       {"UTF-8 characters it lacks", "\xe2\x82\xac\xf0\x9f\x98\x80", false, V{0, 0}},
       {"bytes that are not UTF-8 stay", "\x82\xe9x\xc3\x1b[D", false, V{0x82, 0xE9, 'x', 0xC3, key::kLeft}},
       {"overlong and surrogate forms", "\xc0\xaf\xed\xa0\x80", false, V{0xC0, 0xAF, 0xED, 0xA0, 0x80}},
@@ -92,7 +93,9 @@ struct Pipe {
     ::close(read_end);
     if (write_end >= 0) ::close(write_end);
   }
-  void send(std::string_view bytes) { EXPECT_EQ(::write(write_end, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+  void send(std::string_view bytes) {
+    EXPECT_EQ(::write(write_end, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
   void close_writer() {
     ::close(write_end);
     write_end = -1;
@@ -184,7 +187,9 @@ TEST(VtDisplay, DrawsWithoutAutowrapAndScrollsTheRegion) {
   EXPECT_NE(out.find("\x1b[0;37;40m\x1b[H\x1b[2J"), std::string::npos);
   EXPECT_NE(out.find("Pr\xc3\xa9s\xe2\x99\xaa"), std::string::npos);
   EXPECT_EQ(out.find('\r'), std::string::npos);  // a CR byte shows its glyph, never moves the cursor
-  EXPECT_NE(out.find("\x1b[24;1H\x1b" "D"), std::string::npos);
+  EXPECT_NE(out.find("\x1b[24;1H\x1b"
+                     "D"),
+            std::string::npos);
 }
 
 TEST(VtDisplay, OutputPerEntryGrowsWithItsLengthNotTheScreen) {
@@ -242,7 +247,9 @@ TEST(TranscriptDisplay, APromptIsWrittenWhenItsAnswerIsAwaited) {
 TEST(TranscriptDisplay, ThePromptRowIsCompletedWhenLeft) {
   Shown<TranscriptDisplay> shown;
   testing::ScriptedKeys keys;
-  keys.type("ab\x08" "c\n");
+  keys.type(
+      "ab\x08"
+      "c\n");
   Console console(shown.screen, keys, &shown.display);
   shown.screen.place("Seed? ");
   EXPECT_EQ(console.read_line(), "ac");

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "text/runtime_error.hpp"
 #include "console/answer_readers.hpp"
+#include "text/runtime_error.hpp"
 #include "text/stop_request.hpp"
 
 namespace quorvex {
@@ -29,8 +29,10 @@ void Console::write_console_device(std::string_view bytes) {
     const std::size_t run = std::min(bytes.find_first_of("\r\n"), bytes.size());
     if (run > 0) screen_.place(bytes.substr(0, run));
     if (run == bytes.size()) return;
-    if (bytes[run] == '\r') screen_.carriage_return();
-    else screen_.line_feed();
+    if (bytes[run] == '\r')
+      screen_.carriage_return();
+    else
+      screen_.line_feed();
     bytes.remove_prefix(run + 1);
   }
 }
@@ -50,8 +52,10 @@ std::string Console::read_line() {
   } answer_ends{output_};
   for (;;) {
     if (output_) {
-      if (any_key) output_->flush();
-      else output_->awaiting_answer();
+      if (any_key)
+        output_->flush();
+      else
+        output_->awaiting_answer();
     }
     const int k = keys_.next_key();
     if (k == key::kEndOfInput) {

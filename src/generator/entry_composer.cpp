@@ -1,7 +1,7 @@
 #include "generator/entry_composer.hpp"
 
-#include "generator/title_composer.hpp"
 #include "generator/publication_details.hpp"
+#include "generator/title_composer.hpp"
 #include "text/text.hpp"
 
 namespace quorvex {
@@ -13,39 +13,39 @@ EntryKind entry_kind(float kind_draw) {
 }
 
 // The pieces are appended in the order their draws are made.
-void compose_entry(GeneratorState& g, std::string& entry) {
+void compose_entry(GeneratorState& state, std::string& entry) {
   static constexpr std::string_view kQuote = "\"";
   entry.clear();
-  switch (entry_kind(g.choose())) {
+  switch (entry_kind(state.choose())) {
     case EntryKind::kBook:
       append_text(entry, "<i>");
-      compose_title(g, entry);
+      compose_title(state, entry);
       append_text(entry, "</i>, ");
-      publisher_details(g, entry);
+      publisher_details(state, entry);
       break;
     case EntryKind::kArticle:
       append_text(entry, kQuote);
-      compose_title(g, entry);
+      compose_title(state, entry);
       append_text(entry, kQuote, ", ");
-      journal_details(g, entry);
+      journal_details(state, entry);
       break;
     case EntryKind::kChapter:
       append_text(entry, kQuote);
-      compose_title(g, entry);  // the chapter
+      compose_title(state, entry);  // the chapter
       append_text(entry, kQuote, " in ", "<i>");
-      compose_title(g, entry);  // the volume
+      compose_title(state, entry);  // the volume
       append_text(entry, "</i>, ");
-      publisher_details(g, entry);
+      publisher_details(state, entry);
       append_text(entry, ", ");
-      page_range(g, entry);
+      page_range(state, entry);
       append_text(entry, ".");
       break;
   }
 }
 
-std::string compose_entry(GeneratorState& g) {
+std::string compose_entry(GeneratorState& state) {
   std::string entry;
-  compose_entry(g, entry);
+  compose_entry(state, entry);
   return entry;
 }
 

@@ -12,7 +12,7 @@ EntryKind entry_kind(float kind_draw);
 
 // One reference, a book, an article or a chapter in an edited volume,
 // replacing the contents of `entry`.
-void compose_entry(GeneratorState& g, std::string& entry);
-std::string compose_entry(GeneratorState& g);
+void compose_entry(GeneratorState& state, std::string& entry);
+std::string compose_entry(GeneratorState& state);
 
 }  // namespace quorvex

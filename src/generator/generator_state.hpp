@@ -11,11 +11,10 @@ namespace quorvex {
 // `choice_draw` is behaviour: the title composer's third-subject test reads
 // whatever the subject builders left there.
 struct GeneratorState {
-  explicit GeneratorState(DrawSource& draws) : source(draws), lcg_(dynamic_cast<RandomSource*>(&draws)) {}
+  explicit GeneratorState(DrawSource& draws) : source(draws) {}
 
-  // One draw, exact. The real source is called directly: a draw is the
-  // innermost step of every pick.
-  double draw() { return lcg_ ? lcg_->RandomSource::random_draw() : source.random_draw(); }
+  // One draw, exact.
+  double draw() { return source.random_draw(); }
   // One draw stored into the shared choice variable (rounded to single).
   float choose() { return choice_draw = static_cast<float>(draw()); }
 
@@ -34,9 +33,6 @@ struct GeneratorState {
     std::string_view category, group;
     std::string time_part, journal_name;
   } scratch;
-
- private:
-  RandomSource* lcg_;
 };
 
 // Fraction thresholds are compared at double precision, never rounded to

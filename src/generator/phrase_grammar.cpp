@@ -9,62 +9,64 @@
 namespace quorvex {
 
 namespace {
-std::string_view word(GeneratorState& g, List list) { return pick_word(g, list).word; }
+std::string_view word(GeneratorState& state, List list) { return pick_word(state, list).word; }
 }  // namespace
 
-void subject_phrase(GeneratorState& g, std::string& out) {
-  const double b = g.branch_draw = static_cast<float>(g.draw());
-  if (b < kOneSixth) {
-    append_text(out, word(g, List::kSocialGroups));
-  } else if (b < kOneThird) {
-    category_phrase(g, out);
-  } else if (b < kOneHalf) {
-    process_phrase(g, out);
-  } else if (b < kFiveSixths) {
-    doctrine_phrase(g, out);
+void subject_phrase(GeneratorState& state, std::string& out) {
+  // Fractions are compared at double precision: the stored single-precision
+  // draw widened, not the fraction rounded.
+  const double branch = state.branch_draw = static_cast<float>(state.draw());
+  if (branch < kOneSixth) {
+    append_text(out, word(state, List::kSocialGroups));
+  } else if (branch < kOneThird) {
+    category_phrase(state, out);
+  } else if (branch < kOneHalf) {
+    process_phrase(state, out);
+  } else if (branch < kFiveSixths) {
+    doctrine_phrase(state, out);
   } else {
-    append_text(out, word(g, List::kInstitutions));
+    append_text(out, word(state, List::kInstitutions));
   }
 }
 
 template <typename Out>
-void theme_phrase(GeneratorState& g, Out& out) {
-  g.branch_draw = static_cast<float>(g.draw());
-  if (g.branch_draw < 0.5f) {
-    append_text(out, word(g, List::kSocialCategories));
+void theme_phrase(GeneratorState& state, Out& out) {
+  state.branch_draw = static_cast<float>(state.draw());
+  if (state.branch_draw < 0.5f) {
+    append_text(out, word(state, List::kSocialCategories));
   } else {
-    doctrine_phrase(g, out);
+    doctrine_phrase(state, out);
   }
 }
 
 template <typename Out>
-void process_phrase(GeneratorState& g, Out& out) {
-  const float c = g.choose();
-  const auto process = word(g, List::kProcesses);
+void process_phrase(GeneratorState& state, Out& out) {
+  const float c = state.choose();
+  const auto process = word(state, List::kProcesses);
   if (c < 0.5f) {
     append_text(out, process);
   } else {
-    append_text(out, word(g, List::kQualifiers), " ", process);
+    append_text(out, word(state, List::kQualifiers), " ", process);
   }
 }
 
 template <typename Out>
-void doctrine_phrase(GeneratorState& g, Out& out) {
-  const auto doctrine = word(g, List::kDoctrines);
-  const float c = g.choose();
+void doctrine_phrase(GeneratorState& state, Out& out) {
+  const auto doctrine = word(state, List::kDoctrines);
+  const float c = state.choose();
   if (c < 0.5f) {
     append_text(out, doctrine);
   } else {
-    append_text(out, word(g, List::kModifiers), " ", doctrine);
+    append_text(out, word(state, List::kModifiers), " ", doctrine);
   }
 }
 
 template <typename Out>
-void category_phrase(GeneratorState& g, Out& out) {
-  const auto category = word(g, List::kSocialCategories);
-  const auto group = word(g, List::kSocialGroups);
-  const auto adjective = word(g, List::kConceptAdjectives);
-  const float c = g.choose();
+void category_phrase(GeneratorState& state, Out& out) {
+  const auto category = word(state, List::kSocialCategories);
+  const auto group = word(state, List::kSocialGroups);
+  const auto adjective = word(state, List::kConceptAdjectives);
+  const float c = state.choose();
   if (c < 0.5f) {
     append_text(out, category);
   } else if (c < 0.75f) {
@@ -74,50 +76,56 @@ void category_phrase(GeneratorState& g, Out& out) {
   }
 }
 
-std::string_view pick_regional_adjective(GeneratorState& g) {
-  const auto picked = pick_word(g, List::kRegionalAdjectives);
-  if (picked.position >= 15) g.period_adjective_flag = true;
+namespace {
+// From this position on, the regional adjectives name a period ("Contemporary",
+// "Interwar", "19th Century"), and a setting then leaves its time part out.
+constexpr int kFirstPeriodAdjective = 15;
+}  // namespace
+
+std::string_view pick_regional_adjective(GeneratorState& state) {
+  const auto picked = pick_word(state, List::kRegionalAdjectives);
+  if (picked.position >= kFirstPeriodAdjective) state.period_adjective_flag = true;
   return picked.word;
 }
 
 template <typename Out>
-void place_phrase(GeneratorState& g, Out& out) {
-  const float c = g.choose();
-  const auto place = word(g, List::kPlaces);
+void place_phrase(GeneratorState& state, Out& out) {
+  const float c = state.choose();
+  const auto place = word(state, List::kPlaces);
   if (c < 0.5f) {
     append_text(out, place);
     return;
   }
-  const auto first = pick_regional_adjective(g);
+  const auto first = pick_regional_adjective(state);
   std::string_view second;
   do {
-    second = pick_regional_adjective(g);
+    second = pick_regional_adjective(state);
   } while (second == first);
   append_text(out, second, " ", first, " ", place);
 }
 
 template <typename Out>
-void setting_phrase(GeneratorState& g, Out& out) {
-  g.period_adjective_flag = false;
-  const auto preposition = word(g, List::kPrepositions);
-  std::string& time_part = g.scratch.time_part;
+void setting_phrase(GeneratorState& state, Out& out) {
+  state.period_adjective_flag = false;
+  const auto preposition = word(state, List::kPrepositions);
+  std::string& time_part = state.scratch.time_part;
   assign_text(time_part, preposition, " ");
-  if (g.choose() < 0.7f) {
-    append_text(time_part, word(g, List::kPeriods));
+  if (state.choose() < 0.7f) {
+    append_text(time_part, word(state, List::kPeriods));
   } else {
     // The year comes from the exact draw, so it never reaches 2000.
-    g.year = static_cast<float>(std::floor(g.draw() * 500 + 1500));
-    append_number_text(time_part, g.year);
+    state.year = static_cast<float>(std::floor(state.draw() * 500 + 1500));
+    append_number_text(time_part, state.year);
   }
   // The place part goes to `out` at once and is taken back if unused.
   const std::size_t start = out.size();
   append_text(out, "in ");
-  place_phrase(g, out);
-  const float c2 = g.choose();
-  if (c2 < kOneThird) {
+  place_phrase(state, out);
+  const float combination = state.choose();  // which of the time and the place parts stay
+  if (combination < kOneThird) {
     out.resize(start);
     append_text(out, time_part);
-  } else if (c2 >= kTwoThirds && !g.period_adjective_flag) {
+  } else if (combination >= kTwoThirds && !state.period_adjective_flag) {
     append_text(out, " ", time_part);
   }
 }

@@ -14,26 +14,26 @@ namespace quorvex {
 
 // A social group, a category, process or doctrine phrase, or an institution
 // (branch draw in `branch_draw`).
-void subject_phrase(GeneratorState& g, std::string& out);
+void subject_phrase(GeneratorState& state, std::string& out);
 // A social category or a doctrine phrase (branch draw in `branch_draw`).
 template <typename Out>
-void theme_phrase(GeneratorState& g, Out& out);
+void theme_phrase(GeneratorState& state, Out& out);
 // Choice draw, a process, and a qualifier in front from 0.5 on.
 template <typename Out>
-void process_phrase(GeneratorState& g, Out& out);
+void process_phrase(GeneratorState& state, Out& out);
 // A doctrine, choice draw, and a modifier in front from 0.5 on.
 template <typename Out>
-void doctrine_phrase(GeneratorState& g, Out& out);
+void doctrine_phrase(GeneratorState& state, Out& out);
 // Category, group and adjective always picked, then the choice draw.
 template <typename Out>
-void category_phrase(GeneratorState& g, Out& out);
+void category_phrase(GeneratorState& state, Out& out);
 // Preposition with a period or a year, and/or "in " and a place phrase.
 template <typename Out>
-void setting_phrase(GeneratorState& g, Out& out);
+void setting_phrase(GeneratorState& state, Out& out);
 // A place, alone or after two different regional adjectives.
 template <typename Out>
-void place_phrase(GeneratorState& g, Out& out);
+void place_phrase(GeneratorState& state, Out& out);
 // A regional adjective; a period-like one (positions 15 to 22) sets the flag.
-std::string_view pick_regional_adjective(GeneratorState& g);
+std::string_view pick_regional_adjective(GeneratorState& state);
 
 }  // namespace quorvex

@@ -11,32 +11,34 @@ namespace quorvex {
 namespace {
 
 // 1 + the whole part of `range` x an exact draw: 1 to `range`, never more.
-float ranged(GeneratorState& g, int range) { return static_cast<float>(1 + std::floor(range * g.draw())); }
+float whole_number_up_to(GeneratorState& state, int range) {
+  return static_cast<float>(1 + std::floor(range * state.draw()));
+}
 
-float year_from_1950(GeneratorState& g) { return static_cast<float>(std::floor(50 * g.draw()) + 1950); }
+float year_from_1950(GeneratorState& state) { return static_cast<float>(std::floor(50 * state.draw()) + 1950); }
 
 }  // namespace
 
-void journal_name(GeneratorState& g, std::string& out) {
-  const auto discipline = pick_word(g, List::kDisciplines).word;
-  if (g.choose() < 0.3f) {
+void journal_name(GeneratorState& state, std::string& out) {
+  const auto discipline = pick_word(state, List::kDisciplines).word;
+  if (state.choose() < 0.3f) {
     append_text(out, discipline);
   } else {
-    append_text(out, pick_word(g, List::kSchoolAdjectives).word, " ", discipline);
+    append_text(out, pick_word(state, List::kSchoolAdjectives).word, " ", discipline);
   }
 }
 
-void journal_details(GeneratorState& g, std::string& out) {
-  std::string& name = g.scratch.journal_name;
+void journal_details(GeneratorState& state, std::string& out) {
+  std::string& name = state.scratch.journal_name;
   name.clear();
-  journal_name(g, name);
-  const float title_draw = g.choose();
+  journal_name(state, name);
+  const float title_draw = state.choose();
   append_text(out, "<i>");
   if (title_draw < 0.3f) {
     append_text(out, name);
   } else {
-    const auto kind = pick_word(g, List::kJournalKinds).word;
-    if (g.choose() < 0.5f) append_text(out, pick_word(g, List::kUniversities).word, " ");
+    const auto kind = pick_word(state, List::kJournalKinds).word;
+    if (state.choose() < 0.5f) append_text(out, pick_word(state, List::kUniversities).word, " ");
     if (title_draw >= 0.7f) {
       append_text(out, kind, " of ", name);
     } else {
@@ -44,32 +46,32 @@ void journal_details(GeneratorState& g, std::string& out) {
     }
   }
   append_text(out, "</i>, ");
-  const float volume = ranged(g, 100);
-  const float issue_number = ranged(g, 12);
-  g.year = year_from_1950(g);
+  const float volume = whole_number_up_to(state, 100);
+  const float issue_number = whole_number_up_to(state, 12);
+  state.year = year_from_1950(state);
   append_number_text(out, volume);
   append_text(out, ", ");
   append_number_text(out, issue_number);
   append_text(out, ", ");
-  append_number_text(out, g.year);
+  append_number_text(out, state.year);
   append_text(out, ", ");
-  page_range(g, out);
+  page_range(state, out);
   append_text(out, ".");
 }
 
-void page_range(GeneratorState& g, std::string& out) {
-  const float first_page = ranged(g, 1000);
-  const float page_count = ranged(g, 80);
+void page_range(GeneratorState& state, std::string& out) {
+  const float first_page = whole_number_up_to(state, 1000);
+  const float page_count = whole_number_up_to(state, 80);
   const float last_page = page_count + first_page;
   append_number_text(out, first_page);
   append_text(out, "-");
   append_number_text(out, last_page);
 }
 
-void publisher_details(GeneratorState& g, std::string& out) {
-  append_text(out, pick_word(g, List::kPublishers).word, ", ");
-  g.year = year_from_1950(g);
-  append_number_text(out, g.year);
+void publisher_details(GeneratorState& state, std::string& out) {
+  append_text(out, pick_word(state, List::kPublishers).word, ", ");
+  state.year = year_from_1950(state);
+  append_number_text(out, state.year);
   append_text(out, ".");
 }
 

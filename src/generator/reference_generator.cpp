@@ -1,7 +1,7 @@
 #include "generator/entry_composer.hpp"
 #include "generator/generator_state.hpp"
-#include "quorvex/generator.hpp"
 #include "generator/random_source.hpp"
+#include "quorvex/generator.hpp"
 
 namespace quorvex {
 

@@ -10,90 +10,95 @@ namespace {
 
 // A new subject into `subject`, drawn again while it equals `other`
 // (or `another`); every attempt makes all its draws.
-void distinct_subject(GeneratorState& g, std::string& subject, const std::string& other,
+void distinct_subject(GeneratorState& state, std::string& subject, const std::string& other,
                       const std::string* another = nullptr) {
   do {
     subject.clear();
-    subject_phrase(g, subject);
+    subject_phrase(state, subject);
   } while (subject == other || (another && subject == *another));
 }
 
 }  // namespace
 
-TitleMaterial build_title_material(GeneratorState& g) {
-  auto& s = g.scratch;
+TitleMaterial build_title_material(GeneratorState& state) {
+  auto& s = state.scratch;
   TitleMaterial m{1, false, false};
   s.first_subject.clear();
-  subject_phrase(g, s.first_subject);
-  if (g.choose() <= 0.8f) {
-    distinct_subject(g, s.second_subject, s.first_subject);
+  subject_phrase(state, s.first_subject);
+  if (state.choose() <= 0.8f) {
+    distinct_subject(state, s.second_subject, s.first_subject);
     // Deliberately reads whatever draw the subject builders left behind,
     // not necessarily the subject-count draw.
-    if (g.choice_draw > 0.5f) {
+    if (state.choice_draw > 0.5f) {
       m.subject_count = 2;
     } else {
-      distinct_subject(g, s.third_subject, s.second_subject, &s.first_subject);
+      distinct_subject(state, s.third_subject, s.second_subject, &s.first_subject);
       m.subject_count = 3;
     }
   }
   s.setting.clear();
-  if (g.choose() <= 0.9f) {
-    setting_phrase(g, s.setting);
+  if (state.choose() <= 0.9f) {
+    setting_phrase(state, s.setting);
     m.has_setting = true;
   }
 
-  s.category = pick_word(g, List::kSocialCategories).word;
-  s.group = pick_word(g, List::kSocialGroups).word;
+  s.category = pick_word(state, List::kSocialCategories).word;
+  s.group = pick_word(state, List::kSocialGroups).word;
   s.doctrine_title.clear();
   append_text(s.doctrine_title, "The ");
-  doctrine_phrase(g, s.doctrine_title);
+  doctrine_phrase(state, s.doctrine_title);
   append_text(s.doctrine_title, " of ");
-  process_phrase(g, s.doctrine_title);
-  m.head_is_category = g.choose() < 0.5f;
+  process_phrase(state, s.doctrine_title);
+  m.head_is_category = state.choose() < 0.5f;
 
   s.concept_title.clear();
-  append_text(s.concept_title, "The ", pick_word(g, List::kConceptNouns).word, " of ");
-  theme_phrase(g, s.concept_title);
+  append_text(s.concept_title, "The ", pick_word(state, List::kConceptNouns).word, " of ");
+  theme_phrase(state, s.concept_title);
   return m;
 }
 
 namespace {
 
-void append_subject_list(const GeneratorState& g, const TitleMaterial& m, std::string& out) {
-  const auto& s = g.scratch;
-  if (m.subject_count == 1) append_text(out, s.first_subject);
-  else if (m.subject_count == 2) append_text(out, s.first_subject, " and ", s.second_subject);
-  else append_text(out, s.first_subject, ", ", s.second_subject, " and ", s.third_subject);
+void append_subject_list(const GeneratorState& state, const TitleMaterial& m, std::string& out) {
+  const auto& s = state.scratch;
+  if (m.subject_count == 1)
+    append_text(out, s.first_subject);
+  else if (m.subject_count == 2)
+    append_text(out, s.first_subject, " and ", s.second_subject);
+  else
+    append_text(out, s.first_subject, ", ", s.second_subject, " and ", s.third_subject);
   if (m.has_setting) {
     append_text(out, " ");
     s.setting.append_to(out);
   }
 }
 
-void append_head_title(const GeneratorState& g, const TitleMaterial& m, std::string& out) {
-  if (m.head_is_category) append_text(out, "The ", g.scratch.category, " of ", g.scratch.group);
-  else g.scratch.doctrine_title.append_to(out);
+void append_head_title(const GeneratorState& state, const TitleMaterial& m, std::string& out) {
+  if (m.head_is_category)
+    append_text(out, "The ", state.scratch.category, " of ", state.scratch.group);
+  else
+    state.scratch.doctrine_title.append_to(out);
 }
 
 }  // namespace
 
-void compose_title(GeneratorState& g, std::string& out) {
-  const TitleMaterial m = build_title_material(g);
-  const float shape = g.choose();
+void compose_title(GeneratorState& state, std::string& out) {
+  const TitleMaterial m = build_title_material(state);
+  const float shape = state.choose();
   if (shape < 0.2f) {
-    append_head_title(g, m, out);
+    append_head_title(state, m, out);
   } else if (shape < 0.4f) {
-    append_subject_list(g, m, out);
+    append_subject_list(state, m, out);
   } else if (shape < 0.6f) {
-    g.scratch.concept_title.append_to(out);
+    state.scratch.concept_title.append_to(out);
   } else if (shape < 0.8f) {
-    g.scratch.concept_title.append_to(out);
+    state.scratch.concept_title.append_to(out);
     append_text(out, " and ");
-    append_head_title(g, m, out);
+    append_head_title(state, m, out);
   } else {
-    append_head_title(g, m, out);
+    append_head_title(state, m, out);
     append_text(out, ": ");
-    append_subject_list(g, m, out);
+    append_subject_list(state, m, out);
   }
 }
 

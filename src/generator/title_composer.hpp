@@ -15,10 +15,10 @@ struct TitleMaterial {
   bool head_is_category;  // "The " category " of " group, or "The " doctrine " of " process
 };
 
-TitleMaterial build_title_material(GeneratorState& g);
+TitleMaterial build_title_material(GeneratorState& state);
 
 // Appends one title to `out`: the material, then a last draw chooses among
 // its five shapes.
-void compose_title(GeneratorState& g, std::string& out);
+void compose_title(GeneratorState& state, std::string& out);
 
 }  // namespace quorvex

@@ -5,6 +5,7 @@
 namespace quorvex {
 
 namespace {
+// clang-format off
 
 
 constexpr std::string_view kSocialCategories[] = {
@@ -101,11 +102,12 @@ constexpr std::string_view kPublishers[] = {
     "Mexico: Radical Press", "London: Quennet", "Oxford: Clarendon Press",
     "Pyong Yang: National Socialist University Press", "Ryiadh: Wahhabi Press"};
 
+// clang-format on
 }  // namespace
 
 const std::array<std::span<const std::string_view>, kListCount> kWordLists = {
-    kSocialCategories, kSocialGroups, kProcesses,    kDoctrines,          kPeriods,       kPlaces,
-    kInstitutions,     kQualifiers,   kRegionalAdjectives, kModifiers, kPrepositions, kConceptAdjectives,
+    kSocialCategories, kSocialGroups, kProcesses,          kDoctrines,   kPeriods,      kPlaces,
+    kInstitutions,     kQualifiers,   kRegionalAdjectives, kModifiers,   kPrepositions, kConceptAdjectives,
     kConceptNouns,     kJournalKinds, kSchoolAdjectives,   kDisciplines, kUniversities, kPublishers};
 
 }  // namespace quorvex

@@ -14,10 +14,10 @@ struct PickedWord {
 // One uniform pick with one draw, rounded to single precision for the pick
 // alone; a draw that rounds to 1.0 gives the last entry. Inline: it is the
 // innermost step of every title (about 30 picks an entry).
-inline PickedWord pick_word(GeneratorState& g, List list) {
+inline PickedWord pick_word(GeneratorState& state, List list) {
   const auto entries = words(list);
   const int n = static_cast<int>(entries.size());
-  const float d = static_cast<float>(g.draw());
+  const float d = static_cast<float>(state.draw());
   // n x d is never negative, so truncation is the whole-number part.
   int position = 1 + static_cast<int>(n * static_cast<double>(d));
   if (position > n) position = n;

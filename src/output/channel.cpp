@@ -24,8 +24,8 @@ char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + '
 
 // The device a name begins with, upper-cased, or "" for a file system name.
 std::string device_prefix(std::string_view name) {
-  static constexpr std::string_view kDevices[] = {"NULL:", "KYBD:", "SCRN:", "CONS:", "LPT1:", "LPT2:",
-                                                  "LPT3:", "COM1:", "COM2:", "COM3:", "COM4:"};
+  static constexpr std::string_view kDevices[] = {
+      "NULL:", "KYBD:", "SCRN:", "CONS:", "LPT1:", "LPT2:", "LPT3:", "COM1:", "COM2:", "COM3:", "COM4:"};
   if (name.size() < 5) return {};
   std::string head;
   for (std::size_t i = 0; i < 5; ++i) head += upper(name[i]);
@@ -42,14 +42,15 @@ std::string device_prefix(std::string_view name) {
   throw RuntimeError(error_number_for_errno(errno_value));
 }
 
-
 // The file system speaks UTF-8: bytes above 127 of a typed name (code page
 // 437) become the characters they show, so `ls` lists the name as typed.
 std::string name_on_disk(std::string_view name) {
   std::string out;
   for (const char c : name) {
-    if (static_cast<unsigned char>(c) < 0x80) out += c;
-    else out += cp437_glyph(static_cast<unsigned char>(c));
+    if (static_cast<unsigned char>(c) < 0x80)
+      out += c;
+    else
+      out += cp437_glyph(static_cast<unsigned char>(c));
   }
   return out;
 }

@@ -10,22 +10,23 @@ namespace quorvex {
 namespace {
 
 // Host failures sorted into the conditions of the error table.
+// clang-format off
 constexpr std::pair<int, int> kErrnoTable[] = {
-    {ENOENT, err::kPathNotFound},       // a missing directory on the way (a missing file is created)
+    {ENOENT, err::kPathNotFound},        // a missing directory on the way (a missing file is created)
     {ENOTDIR, err::kPathNotFound},
     {ELOOP, err::kPathNotFound},
-    {ENAMETOOLONG, err::kBadFileName},  // a component (or the whole name) too long
+    {ENAMETOOLONG, err::kBadFileName},   // a component (or the whole name) too long
     {EACCES, err::kAccessDenied},
     {EPERM, err::kAccessDenied},
     {EISDIR, err::kAccessDenied},
     {EROFS, err::kWriteProtected},
-    {ETXTBSY, err::kWriteProtected},    // sharing violation
-    {EBUSY, err::kWriteProtected},
+    {ETXTBSY, err::kWriteProtected},     // sharing violation
+    {EBUSY, err::kWriteProtected},       // also: another run holds the file's lock
     {EMFILE, err::kTooManyFiles},
     {ENFILE, err::kTooManyFiles},
     {ENOSPC, err::kDiskFull},
     {EDQUOT, err::kDiskFull},
-    {EFBIG, err::kDiskFull},
+    {EFBIG, err::kDiskFull},             // beyond a file-size limit
     {EIO, err::kMediaError},
     {ENOMEM, err::kOutOfMemory},
     {ENODEV, err::kDeviceUnavailable},
@@ -35,6 +36,7 @@ constexpr std::pair<int, int> kErrnoTable[] = {
     {EBADF, err::kInternalError},
     {EINVAL, err::kInternalError},
 };
+// clang-format on
 
 }  // namespace
 

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <string_view>
 
 #include "console/console.hpp"
 #include "generator/random_source.hpp"
@@ -20,6 +22,48 @@
 #include "text/stop_request.hpp"
 
 namespace {
+
+constexpr char kUsage[] =
+    "Usage: quorvex [--help | --version]\n"
+    "\n"
+    "Writes PATH.htm, a bibliography of randomly composed references, and shows\n"
+    "each one on an 80x25 screen. It asks three questions: how many references,\n"
+    "the output path without extension, and a number that seeds its random\n"
+    "source. The same answers always give the same screen and file.\n"
+    "\n"
+    "Device names for the path: NULL: (discard), SCRN: (the screen), CONS:\n"
+    "(standard output), LPT1: to LPT3:, COM1: to COM4:.\n"
+    "\n"
+    "Exit status: 0 done; the error number after an error stop; 130 Ctrl-C,\n"
+    "131 Ctrl-\\, 143 SIGTERM, 129 a hang-up, 141 a closed pipe; 2 a wrong\n"
+    "argument.\n"
+    "\n"
+    "See man quorvex.\n";
+
+void write_text(int fd, std::string_view text) {
+  [[maybe_unused]] const ssize_t ignored = ::write(fd, text.data(), text.size());
+}
+
+// The program takes no arguments; these two answer what every Unix tool
+// answers, without touching the terminal. Returns the exit status, or -1
+// to run the program.
+int answer_arguments(int argc, char** argv) {
+  if (argc <= 1) return -1;
+  const std::string_view argument = argv[1];
+  if (argc == 2 && argument == "--help") {
+    write_text(STDOUT_FILENO, kUsage);
+    return 0;
+  }
+  if (argc == 2 && argument == "--version") {
+    write_text(STDOUT_FILENO, "quorvex 1.3\n");
+    return 0;
+  }
+  write_text(STDERR_FILENO, "quorvex: unknown argument: ");
+  write_text(STDERR_FILENO, argument);
+  write_text(STDERR_FILENO, "\n");
+  write_text(STDERR_FILENO, kUsage);
+  return 2;
+}
 
 // Standard input, output and error must be open before anything else is:
 // a closed one would be handed to the output file, and the screen would be
@@ -51,9 +95,8 @@ void on_out_of_memory() {
 }
 
 void report_transcript_failure(int errno_value) {
-  const std::string message = std::string("quorvex: cannot write the screen to standard output: ") +
-                              std::strerror(errno_value) + "\n";
-  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, message.data(), message.size());
+  write_text(STDERR_FILENO,
+             std::string("quorvex: cannot write the screen to standard output: ") + std::strerror(errno_value) + "\n");
 }
 
 int run() {
@@ -112,7 +155,8 @@ int run() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (const int status = answer_arguments(argc, argv); status >= 0) return status;
   open_standard_descriptors();
   // Beyond a file-size limit a write then fails (error 61) instead of the
   // signal ending the program with a torn line.

@@ -12,13 +12,20 @@ inline constexpr std::string_view kAutowrapOn = "\x1b[?7h";      // DECAWM on: t
 inline constexpr std::string_view kWindowRegion = "\x1b[1;24r";  // DECSTBM: rows 1 to 24 scroll, row 25 stays
 // DECSTBM without rows resets the region to the whole screen, but it also
 // homes the cursor, so DECSC/DECRC keep the cursor where it is around it.
-inline constexpr std::string_view kWholeRegion = "\x1b" "7" "\x1b[r" "\x1b" "8";
+inline constexpr std::string_view kWholeRegion =
+    "\x1b"
+    "7"
+    "\x1b[r"
+    "\x1b"
+    "8";
 inline constexpr std::string_view kGreyOnBlack = "\x1b[0;37;40m";  // SGR: light grey on black
-inline constexpr std::string_view kDefaultColours = "\x1b[0m";      // SGR: the terminal's own colours
+inline constexpr std::string_view kDefaultColours = "\x1b[0m";     // SGR: the terminal's own colours
 
 // Drawing.
 inline constexpr std::string_view kHomeAndClear = "\x1b[H\x1b[2J";  // CUP to row 1 column 1, ED: erase all
-inline constexpr std::string_view kIndex = "\x1b" "D";             // IND: down one row, scrolling at the region's bottom
+inline constexpr std::string_view kIndex =
+    "\x1b"
+    "D";  // IND: down one row, scrolling at the region's bottom
 
 // CUP: the cursor to a row and column, counted from 1.
 inline void append_cursor_to(std::string& out, int row, int column) {

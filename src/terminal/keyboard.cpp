@@ -52,7 +52,7 @@ int StreamKeys::next_key() {
       const unsigned char byte = buffer_[position_++];
       const bool follows_cr = after_cr_;
       after_cr_ = byte == '\r';
-      if (utf8_.feed(byte, keys_)) continue;   // a UTF-8 character is one key
+      if (utf8_.feed(byte, keys_)) continue;     // a UTF-8 character is one key
       if (byte == '\n' && follows_cr) continue;  // CR LF is one Enter
       keys_.push_back(byte == '\n' || byte == '\r' ? key::kEnter : byte);
       continue;

@@ -3,9 +3,9 @@
 #include <deque>
 #include <functional>
 
+#include "console/console.hpp"
 #include "terminal/key_decoder.hpp"
 #include "terminal/utf8_keys.hpp"
-#include "console/console.hpp"
 
 namespace quorvex {
 

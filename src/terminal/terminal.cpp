@@ -25,7 +25,7 @@ namespace {
 // handlers read it, so it lives in static storage as plain bytes, written
 // only while no handler that reads it is installed.
 struct Taken {
-  int screen_fd = -1;  // the terminal the screen is drawn on, or -1
+  int screen_fd = -1;                                 // the terminal the screen is drawn on, or -1
   volatile std::sig_atomic_t screen_steps_taken = 0;  // drawing with escape sequences
   bool keyboard = false;
   termios saved_mode{};
@@ -181,8 +181,10 @@ Terminal::Terminal(Screen& screen) : screen_(screen) {
   }
 
   auto on_wake = [this] { check_signals(); };
-  if (input_is_terminal) keys_ = std::make_unique<TerminalKeys>(STDIN_FILENO, on_wake);
-  else keys_ = std::make_unique<StreamKeys>(STDIN_FILENO, on_wake);
+  if (input_is_terminal)
+    keys_ = std::make_unique<TerminalKeys>(STDIN_FILENO, on_wake);
+  else
+    keys_ = std::make_unique<StreamKeys>(STDIN_FILENO, on_wake);
   listen();
 }
 
@@ -219,8 +221,10 @@ void Terminal::fit_to_size(bool redraw) {
   if (screen_fd_ < 0) return;
   const bool fits = holds_the_screen(screen_fd_);
   if (fits) {
-    if (drawing_) vt_->flush();
-    else lines_->flush();
+    if (drawing_)
+      vt_->flush();
+    else
+      lines_->flush();
     // A resize can reset the terminal's scroll region: take it again, all of it.
     g_taken.screen_steps_taken = 1;
     take_screen();

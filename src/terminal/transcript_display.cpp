@@ -99,8 +99,8 @@ void TranscriptDisplay::checkpoint() {
 int TranscriptDisplay::finish(bool after_stop) {
   const int row = screen_.row();
   const long long line = scrolls_ + row;
-  if (line > emitted_through_ && (!shown(screen_.row_content(row)).empty() || line == partial_line_ ||
-                                  line == answer_line_)) {
+  if (line > emitted_through_ &&
+      (!shown(screen_.row_content(row)).empty() || line == partial_line_ || line == answer_line_)) {
     emit_through(row);
   } else if (line > emitted_through_ + 1) {
     emit_through(row - 1);  // rows above an empty last row, held back by an answer

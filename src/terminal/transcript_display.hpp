@@ -12,7 +12,6 @@ struct TranscriptFailed {
   int errno_value;
 };
 
-
 // Shows the screen as plain UTF-8 text for a pipe or a file: each row once,
 // ended by LF, when the cursor leaves it downwards, and the cursor's own
 // row at the end. Trailing blanks are left out, but for those before the
@@ -54,9 +53,9 @@ class TranscriptDisplay final : public Display {
   long long emitted_through_ = 0;  // rows counted from the first since start
   long long partial_line_ = 0;     // a row written in part (a prompt), and how far
   std::size_t partial_length_ = 0;
-  int failure_ = 0;                // errno of the first failed write; nothing is written after it
-  bool in_answer_ = false;         // an answer is being typed: its rows wait for its end
-  long long answer_line_ = 0;      // the row an answer ended on, and the cursor's column there
+  int failure_ = 0;            // errno of the first failed write; nothing is written after it
+  bool in_answer_ = false;     // an answer is being typed: its rows wait for its end
+  long long answer_line_ = 0;  // the row an answer ended on, and the cursor's column there
   int answer_column_ = 0;
 };
 

@@ -85,9 +85,12 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 int digit_value(char c, int radix) {
   int v = -1;
-  if (is_digit(c)) v = c - '0';
-  else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
-  else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+  if (is_digit(c))
+    v = c - '0';
+  else if (c >= 'A' && c <= 'F')
+    v = c - 'A' + 10;
+  else if (c >= 'a' && c <= 'f')
+    v = c - 'a' + 10;
   return v < radix ? v : -1;
 }
 
@@ -95,9 +98,23 @@ ParsedNumber parse_radix(std::string_view line, std::size_t i) {
   int radix = 8;
   const char letter = i < line.size() ? line[i] : '\0';
   switch (letter) {
-    case 'H': case 'h': radix = 16; ++i; break;
-    case 'B': case 'b': radix = 2; ++i; break;
-    case 'O': case 'o': case 'Q': case 'q': radix = 8; ++i; break;
+    case 'H':
+    case 'h':
+      radix = 16;
+      ++i;
+      break;
+    case 'B':
+    case 'b':
+      radix = 2;
+      ++i;
+      break;
+    case 'O':
+    case 'o':
+    case 'Q':
+    case 'q':
+      radix = 8;
+      ++i;
+      break;
     default: break;  // directly octal digits, or nothing
   }
   std::uint32_t value = 0;
@@ -121,14 +138,18 @@ ReadValue round_decimal(std::uint64_t whole, int power, bool negative) {
   // whole x 10^power = numerator / denominator x 2^power, both whole numbers.
   BigUnsigned numerator(whole);
   BigUnsigned denominator(1);
-  if (power >= 0) numerator.multiply_by_power_of_five(power);
-  else denominator.multiply_by_power_of_five(-power);
+  if (power >= 0)
+    numerator.multiply_by_power_of_five(power);
+  else
+    denominator.multiply_by_power_of_five(-power);
 
   // Line both up to the same bit length, so the quotient lies in [1/2, 2),
   // then by one more bit in [1, 2): quotient = value x 2^-scale.
   int scale = numerator.bit_length() - denominator.bit_length();
-  if (scale >= 0) denominator.shift_left(scale);
-  else numerator.shift_left(-scale);
+  if (scale >= 0)
+    denominator.shift_left(scale);
+  else
+    numerator.shift_left(-scale);
   if (!(numerator >= denominator)) {
     numerator.shift_left(1);
     --scale;
@@ -177,7 +198,7 @@ ParsedNumber parse_number(std::string_view line, std::size_t start) {
 
   std::uint64_t digits = 0;  // the first 18 significant digits
   int significant = 0;
-  long scale = 0;            // power of ten the digits are to be multiplied by
+  long scale = 0;  // power of ten the digits are to be multiplied by
   bool any_digit = false;
   bool point = false;
   for (; i < line.size(); ++i) {
@@ -230,7 +251,8 @@ float to_single(const ReadValue& value) {
   std::uint32_t bits = 0;
   if (dropped <= 64) {
     const std::uint64_t kept = dropped == 64 ? 0 : value.significand >> dropped;
-    const std::uint64_t rest = dropped == 64 ? value.significand : value.significand & ((std::uint64_t{1} << dropped) - 1);
+    const std::uint64_t rest =
+        dropped == 64 ? value.significand : value.significand & ((std::uint64_t{1} << dropped) - 1);
     const std::uint64_t half = std::uint64_t{1} << (dropped - 1);
     std::uint64_t rounded = kept + (rest > half || (rest == half && (kept & 1) != 0) ? 1 : 0);
     // A normal single: biased exponent above the 24-bit significand, whose

@@ -23,7 +23,7 @@ std::string general_number_text(float value) {
   std::array<char, 7> digits{};
   digits[0] = expansion[0];
   for (int i = 1; i < 7; ++i) digits[i] = expansion[i + 1];  // skip the point
-  int power = std::atoi(expansion + 20);                      // after "d.<17 digits>e"
+  int power = std::atoi(expansion + 20);                     // after "d.<17 digits>e"
   if (expansion[8] >= '5') {
     int i = 6;
     while (i >= 0 && digits[i] == '9') digits[i--] = '0';

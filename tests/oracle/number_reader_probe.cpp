@@ -6,8 +6,8 @@
 #include <iostream>
 #include <string>
 
-#include "text/runtime_error.hpp"
 #include "text/number_reader.hpp"
+#include "text/runtime_error.hpp"
 
 int main() {
   std::string line;

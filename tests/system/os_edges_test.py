@@ -248,6 +248,40 @@ class StandardStreams(Base):
             self.assertIn(b"Error 7", r.stdout)
 
 
+class CommandLine(Base):
+    def test_help_version_and_anything_else(self):
+        cases = [(["--help"], 0, b"Usage: quorvex [--help | --version]\n", b""),
+                 (["--version"], 0, b"quorvex 1.3\n", b""),
+                 (["-x"], 2, b"", b"quorvex: unknown argument: -x\nUsage: quorvex"),
+                 (["--help", "more"], 2, b"", b"quorvex: unknown argument: --help\nUsage:")]
+        for args, status, out, err in cases:
+            with self.subTest(args=args):
+                r = subprocess.run([PROGRAM] + args, cwd=self.dir, input=b"3\nx\n1\n", capture_output=True, timeout=10)
+                self.assertEqual(r.returncode, status)
+                self.assertTrue(r.stdout.startswith(out) and (out or not r.stdout), r.stdout[:80])
+                self.assertTrue(r.stderr.startswith(err) and (err or not r.stderr), r.stderr[:80])
+                self.assertFalse(os.path.exists(self.path("x.htm")))  # no dialogue ran
+
+    def test_help_on_a_terminal_leaves_it_alone(self):
+        pid, master = pty.fork()
+        if pid == 0:
+            os.execv(PROGRAM, [PROGRAM, "--help"])
+        out = b""
+        while True:
+            try:
+                chunk = os.read(master, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            out += chunk
+        _, status = os.waitpid(pid, 0)
+        os.close(master)
+        self.assertEqual(os.waitstatus_to_exitcode(status), 0)
+        self.assertIn(b"See man quorvex.", out)
+        self.assertNotIn(b"\x1b", out)  # no escape sequence: the screen was never set up
+
+
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)
