@@ -3,7 +3,8 @@
 # tests forced on: a normal build with g++, the same under AddressSanitizer
 # and UndefinedBehaviorSanitizer, and a clang++ build (the golden files then
 # prove both compilers write the same bytes). A build that finds no tests
-# fails, and so does a build with -ffast-math that is not refused.
+# fails, and so does a build with -ffast-math that is not refused, and code
+# that does not keep the style of .clang-format.
 set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -18,6 +19,15 @@ run() {  # directory, then configure arguments
   ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs"
 }
 
+format=$(command -v clang-format || command -v clang-format-14 || true)
+if [ -n "$format" ]; then
+  echo "== style"
+  git ls-files '*.cpp' '*.hpp' | xargs "$format" --dry-run --Werror
+elif [ "${CI:-}" = true ]; then
+  echo "clang-format is missing: CI checks the style" >&2
+  exit 1
+fi
+
 for flags in "-DCMAKE_CXX_FLAGS=-ffast-math" "-DCMAKE_CXX_FLAGS_RELEASE=-Ofast"; do
   rm -rf build-refused
   if cmake -S . -B build-refused -DCMAKE_BUILD_TYPE=Release "$flags" >/dev/null 2>&1; then
@@ -27,12 +37,14 @@ for flags in "-DCMAKE_CXX_FLAGS=-ffast-math" "-DCMAKE_CXX_FLAGS_RELEASE=-Ofast";
 done
 rm -rf build-refused
 
-run build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++
-run build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON -DCMAKE_CXX_COMPILER=g++
+# Warnings are errors here; the first build also compiles the benchmarks
+# (they are run by hand, see the README), so that they keep building.
+run build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DQUORVEX_WERROR=ON -DQUORVEX_BENCH=ON
+run build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON -DCMAKE_CXX_COMPILER=g++ -DQUORVEX_WERROR=ON
 
 clang=$(command -v clang++ || command -v clang++-14 || true)
 if [ -n "$clang" ]; then
-  run build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$clang"
+  run build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$clang" -DQUORVEX_WERROR=ON
 elif [ "${CI:-}" = true ]; then
   echo "clang++ is missing: CI builds with both compilers" >&2
   exit 1
