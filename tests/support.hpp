@@ -3,6 +3,7 @@
 // error number of an action, a file's bytes, a temporary directory.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <filesystem>
@@ -132,6 +133,54 @@ class TempDir {
 
  private:
   std::filesystem::path path_;
+};
+
+// A pipe, both ends closed at the end.
+struct Pipe {
+  int read_end = -1, write_end = -1;
+  Pipe() {
+    int fds[2];
+    EXPECT_EQ(::pipe(fds), 0);
+    read_end = fds[0];
+    write_end = fds[1];
+  }
+  ~Pipe() {
+    ::close(read_end);
+    if (write_end >= 0) ::close(write_end);
+  }
+  void send(std::string_view bytes) {
+    EXPECT_EQ(::write(write_end, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+  }
+  void close_writer() {
+    ::close(write_end);
+    write_end = -1;
+  }
+};
+
+// Reads what a display wrote to a pipe.
+inline std::string drain(int fd) {
+  std::string out;
+  char buffer[65536];
+  ssize_t n;
+  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(n));
+  return out;
+}
+
+// A cleared screen model shown through a display that writes into a pipe.
+template <typename Display>
+struct Shown {
+  Pipe pipe;
+  Screen screen;
+  Display display{screen, pipe.write_end};
+  Shown() {
+    screen.set_listener(&display);
+    screen.clear();
+  }
+  // Everything the display wrote.
+  std::string output() {
+    pipe.close_writer();
+    return drain(pipe.read_end);
+  }
 };
 
 }  // namespace quorvex::testing

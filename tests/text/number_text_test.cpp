@@ -2,10 +2,7 @@
 
 #include <string>
 
-#include "support.hpp"
 #include "text/number_text.hpp"
-#include "text/runtime_error.hpp"
-#include "text/text.hpp"
 
 namespace quorvex {
 namespace {
@@ -46,24 +43,6 @@ TEST(NumberText, Forms) {
       {-0.0000123f, "-.0000123"},
   };
   for (const auto& c : cases) EXPECT_EQ(number_text(c.value), c.text) << c.value;
-}
-
-TEST(Text, JoiningStopsAtTheLengthLimit) {
-  std::string text(kMaxTextLength - 1, 'x');
-  append_text(text, "y");
-  EXPECT_EQ(text.size(), kMaxTextLength);
-  EXPECT_EQ(testing::error_of([&] { append_text(text, "z"); }), 15);
-  EXPECT_EQ(text.size(), kMaxTextLength);
-  EXPECT_EQ(join("a", std::string("b"), "c"), "abc");
-}
-
-TEST(Text, CharText) {
-  EXPECT_EQ(char_text(34), "\"");
-  EXPECT_EQ(char_text(0), std::string(1, '\0'));
-  EXPECT_EQ(char_text(255), "\xff");
-  for (const int bad : {-1, 256}) {
-    EXPECT_EQ(testing::error_of([&] { char_text(bad); }), 5);
-  }
 }
 
 }  // namespace

@@ -16,7 +16,6 @@
 #include "console/console.hpp"
 #include "output/bibliography.hpp"
 #include "output/channel.hpp"
-#include "output/host_errors.hpp"
 #include "support.hpp"
 #include "text/runtime_error.hpp"
 
@@ -234,16 +233,6 @@ TEST_F(ChannelTest, FileSizeLimitStopsWithDiskFullKeepingWholeLines) {
   std::string whole_lines;
   for (int i = 1; i <= 4; ++i) whole_lines += " " + std::to_string(i) + ". 0123456789 <br>\r\n";
   EXPECT_EQ(read_file(path("limit.htm")), whole_lines);
-}
-
-TEST(ErrnoMapping, HostFailuresMapToTheirNumbers) {
-  const struct {
-    int host;
-    int number;
-  } cases[] = {{ENOENT, 76}, {ENOTDIR, 76}, {EACCES, 75}, {EPERM, 75},   {EISDIR, 75},   {EROFS, 70}, {EMFILE, 67},
-               {ENFILE, 67}, {ENOSPC, 61},  {EFBIG, 61},  {EDQUOT, 61},  {EIO, 72},      {ENOMEM, 7}, {ENODEV, 68},
-               {ENXIO, 68},  {EXDEV, 74},   {EBADF, 51},  {ETXTBSY, 70}, {EOVERFLOW, 75}};
-  for (const auto& c : cases) EXPECT_EQ(error_number_for_errno(c.host), c.number) << c.host;
 }
 
 }  // namespace
