@@ -6,6 +6,8 @@
 #include "generator/entry_composer.hpp"
 #include "generator/generator_state.hpp"
 #include "generator/random_source.hpp"
+#include "text/cp437.hpp"
+#include "text/number_text.hpp"
 
 namespace {
 
@@ -22,6 +24,34 @@ void ComposeEntry(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(bytes));
 }
 BENCHMARK(ComposeEntry);
+
+// The whole numbers entries hold, against the general conversion of a
+// number with a fraction: what the whole-number fast path saves.
+void NumberText(benchmark::State& state) {
+  const float value = state.range(0) == 0 ? 1950.0f : 1950.5f;
+  std::string text;
+  for (auto _ : state) {
+    text.clear();
+    quorvex::append_number_text(text, value);
+    benchmark::DoNotOptimize(text);
+  }
+}
+BENCHMARK(NumberText)->Arg(0)->Arg(1);
+
+// The glyphs of an entry's text for the screen, as the displays convert it.
+void EntryGlyphs(benchmark::State& state) {
+  quorvex::RandomSource source(0x42280000);
+  quorvex::GeneratorState draws(source);
+  const std::string entry = quorvex::compose_entry(draws);
+  std::string out;
+  for (auto _ : state) {
+    out.clear();
+    quorvex::append_glyphs(out, entry);
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * entry.size()));
+}
+BENCHMARK(EntryGlyphs);
 
 void RandomDraw(benchmark::State& state) {
   quorvex::RandomSource source(42);

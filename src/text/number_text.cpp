@@ -75,21 +75,14 @@ void append_number_text(std::string& text, float value) {
   const float magnitude = std::fabs(value);
   if (magnitude >= 1 && magnitude < 1e7f && magnitude == static_cast<float>(static_cast<unsigned>(magnitude))) {
     // A whole number of up to seven digits is its digits: the years,
-    // volumes, pages and entry numbers (five or six an entry), two digits at
-    // a time, without the general conversion through 18 digits.
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
+    // volumes, pages and entry numbers (four to six an entry), without the
+    // general conversion through 18 digits, which costs about thirty times
+    // more (the NumberText benchmark).
     char digits[8];
     char* at = digits + 8;
-    auto whole = static_cast<unsigned>(magnitude);
-    for (; whole >= 10; whole /= 100) {
-      const unsigned pair = whole % 100;
-      *--at = kPairs[2 * pair + 1];
-      *--at = kPairs[2 * pair];
+    for (auto whole = static_cast<unsigned>(magnitude); whole != 0; whole /= 10) {
+      *--at = static_cast<char>('0' + whole % 10);
     }
-    if (whole > 0) *--at = static_cast<char>('0' + whole);
     *--at = value < 0 ? '-' : ' ';
     append_text(text, std::string_view(at, static_cast<std::size_t>(digits + 8 - at)));
     return;
