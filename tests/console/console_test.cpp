@@ -1,9 +1,10 @@
+#include "console/console.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
-#include "console/console.hpp"
 #include "support.hpp"
 #include "text/runtime_error.hpp"
 

@@ -1,10 +1,11 @@
+#include "generator/entry_composer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "generator/entry_composer.hpp"
 #include "generator/title_scripts.hpp"
 #include "support.hpp"
 

@@ -1,3 +1,5 @@
+#include "quorvex/generator.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include "generator/publication_details.hpp"
 #include "generator/title_composer.hpp"
 #include "generator/vocabulary.hpp"
-#include "quorvex/generator.hpp"
 #include "support.hpp"
 
 namespace quorvex {

@@ -1,3 +1,5 @@
+#include "generator/phrase_grammar.hpp"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "generator/phrase_grammar.hpp"
 #include "generator/publication_details.hpp"
 #include "support.hpp"
 

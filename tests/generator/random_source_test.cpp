@@ -1,10 +1,11 @@
+#include "generator/random_source.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "generator/random_source.hpp"
 #include "text/number_reader.hpp"
 
 namespace quorvex {

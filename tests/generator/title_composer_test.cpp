@@ -1,10 +1,11 @@
+#include "generator/title_composer.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "generator/title_composer.hpp"
 #include "generator/title_scripts.hpp"
 #include "support.hpp"
 

@@ -1,8 +1,9 @@
+#include "generator/vocabulary.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "generator/vocabulary.hpp"
 #include "generator/word_picker.hpp"
 #include "support.hpp"
 

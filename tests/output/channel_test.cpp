@@ -1,3 +1,5 @@
+#include "output/channel.hpp"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -15,7 +17,6 @@
 
 #include "console/console.hpp"
 #include "output/bibliography.hpp"
-#include "output/channel.hpp"
 #include "support.hpp"
 #include "text/runtime_error.hpp"
 

@@ -1,8 +1,9 @@
+#include "output/host_errors.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
-#include "output/host_errors.hpp"
 #include "text/runtime_error.hpp"
 
 namespace quorvex {

@@ -1,3 +1,5 @@
+#include "program/driver.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,7 +12,6 @@
 #include "console/console.hpp"
 #include "generator/random_source.hpp"
 #include "output/channel.hpp"
-#include "program/driver.hpp"
 #include "quorvex/generator.hpp"
 #include "support.hpp"
 #include "text/number_text.hpp"

@@ -1,8 +1,9 @@
+#include "program/error_stop.hpp"
+
 #include <gtest/gtest.h>
 
 #include "console/console.hpp"
 #include "output/channel.hpp"
-#include "program/error_stop.hpp"
 #include "support.hpp"
 #include "text/runtime_error.hpp"
 

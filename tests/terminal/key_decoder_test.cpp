@@ -1,3 +1,5 @@
+#include "terminal/key_decoder.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "console/keys.hpp"
-#include "terminal/key_decoder.hpp"
 
 namespace quorvex {
 namespace {

@@ -1,3 +1,5 @@
+#include "terminal/keyboard.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -8,7 +10,6 @@
 
 #include "console/keys.hpp"
 #include "support.hpp"
-#include "terminal/keyboard.hpp"
 
 namespace quorvex {
 namespace {

@@ -1,3 +1,5 @@
+#include "terminal/transcript_display.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -6,7 +8,6 @@
 
 #include "console/console.hpp"
 #include "support.hpp"
-#include "terminal/transcript_display.hpp"
 
 namespace quorvex {
 namespace {

@@ -1,3 +1,5 @@
+#include "terminal/vt_display.hpp"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -6,7 +8,6 @@
 
 #include "console/console.hpp"
 #include "support.hpp"
-#include "terminal/vt_display.hpp"
 
 namespace quorvex {
 namespace {

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "text/cp437.hpp"
+
+#include <gtest/gtest.h>
 
 namespace quorvex {
 namespace {

@@ -1,3 +1,5 @@
+#include "text/number_reader.hpp"
+
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -5,7 +7,6 @@
 #include <limits>
 
 #include "support.hpp"
-#include "text/number_reader.hpp"
 #include "text/runtime_error.hpp"
 
 namespace quorvex {

@@ -1,8 +1,8 @@
+#include "text/number_text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "text/number_text.hpp"
 
 namespace quorvex {
 namespace {

@@ -1,10 +1,11 @@
+#include "text/text.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "support.hpp"
 #include "text/runtime_error.hpp"
-#include "text/text.hpp"
 
 namespace quorvex {
 namespace {
