@@ -1,11 +1,18 @@
 #!/usr/bin/env python3
-"""Runs the whole program without a terminal (answers on standard input, the
-screen to /dev/null, the file on the local disk) beside a floor that makes
-the same write calls with the same bytes, prepared in advance; then measures
-the terminal output per entry on a pseudo-terminal.
+"""All the speed figures in one run:
+
+1. composing one entry (the ComposeEntry microbenchmark, its median);
+2. the whole program without a terminal (answers on standard input, the
+   screen to /dev/null, the file on the local disk) against a floor that
+   makes the same write calls with the same bytes, prepared in advance,
+   interleaved run by run, medians and their ratio;
+3. composing and showing alone: the output path NULL:, against the floor;
+4. the terminal output per entry on a pseudo-terminal: bytes and write calls.
 
   bench/program_bench.py BUILD_DIR [COUNTS...]     (default counts: 10000 1000000)
 """
+import json
+import statistics
 import os
 import pty
 import re
@@ -28,22 +35,35 @@ def run_program(program, answers, stdout, peak_rss):
     return elapsed, int(err.split()[-1])
 
 
-def file_bench(program, floor, peak_rss, directory, count, repeats=3):
+def file_bench(program, floor, peak_rss, directory, count, repeats=5):
+    """Medians per entry of the program, of the floor, of the program with
+    NULL: (composing and showing alone), run in turn; and the peak memory."""
     base = os.path.join(directory, "bench")
-    best_program = best_floor = None
+    programs, floors, nulls = [], [], []
     rss = 0
     with open(os.devnull, "w") as devnull:
         for _ in range(repeats):
             seconds, peak = run_program(program, f"{count}\n{base}\n42\n", devnull, peak_rss)
-            best_program = seconds if best_program is None else min(best_program, seconds)
+            programs.append(seconds)
             rss = max(rss, peak)
             out = subprocess.run([floor, base + ".htm", base + "-floor.htm"], check=True,
                                  capture_output=True, text=True).stdout.split()
             assert int(out[0]) == count, out
-            best_floor = float(out[1]) if best_floor is None else min(best_floor, float(out[1]))
+            floors.append(float(out[1]))
+            nulls.append(run_program(program, f"{count}\nNULL:\n42\n", devnull, peak_rss)[0])
     with open(base + ".htm", "rb") as a, open(base + "-floor.htm", "rb") as b:
         assert a.read() == b.read(), "the floor wrote other bytes"
-    return best_program / count, best_floor / count, rss
+    return (statistics.median(programs) / count, statistics.median(floors) / count,
+            statistics.median(nulls) / count, rss)
+
+
+def compose_bench(build):
+    """Median nanoseconds of composing one entry."""
+    out = subprocess.run([os.path.join(build, "bench", "bench_generator"), "--benchmark_filter=ComposeEntry",
+                          "--benchmark_repetitions=5", "--benchmark_format=json"],
+                         check=True, capture_output=True, text=True).stdout
+    runs = [b for b in json.loads(out)["benchmarks"] if b.get("aggregate_name") == "median"]
+    return runs[0]["real_time"]
 
 
 def terminal_bench(program, directory, count):
@@ -83,7 +103,7 @@ def terminal_bench(program, directory, count):
         return len(received), writes
 
     bytes_small, writes_small = measure(10)
-    bytes_large, writes_large = measure(10 + count)
+    bytes_large, writes_large = measure(10 + count)  # the difference: the entries alone
     os.close(slave)
     per_entry_bytes = (bytes_large - bytes_small) / count
     with open(base + ".htm", "rb") as f:
@@ -101,18 +121,20 @@ def main():
     peak_rss = os.path.join(build, "bench", "quorvex_peak_rss")
     directory = tempfile.mkdtemp(prefix="quorvex-bench-", dir=os.environ.get("BENCH_DIR", os.getcwd()))
     try:
+        print(f"composing one entry: {compose_bench(build):.0f} ns (median)")
         results = {}
-        print(f"{'entries':>10} {'program us/entry':>17} {'floor us/entry':>15} {'ratio':>6} {'peak RSS KiB':>13}")
+        print(f"{'entries':>10} {'program us/entry':>17} {'floor us/entry':>15} {'ratio':>6} "
+              f"{'NULL: us/entry':>15} {'NULL:/floor':>12} {'peak RSS KiB':>13}")
         for count in counts:
-            p, f, rss = file_bench(program, floor, peak_rss, directory, count)
+            p, f, n, rss = file_bench(program, floor, peak_rss, directory, count)
             results[count] = rss
-            print(f"{count:>10} {p * 1e6:>17.3f} {f * 1e6:>15.3f} {p / f:>6.3f} {rss:>13}")
+            print(f"{count:>10} {p * 1e6:>17.3f} {f * 1e6:>15.3f} {p / f:>6.3f} {n * 1e6:>15.3f} {n / f:>12.3f} {rss:>13}")
         if len(counts) > 1:
             print(f"peak RSS growth from {counts[0]} to {counts[-1]} entries: "
                   f"{results[counts[-1]] - results[counts[0]]} KiB")
-        b, t, w = terminal_bench(program, directory, 1000)
-        print(f"terminal: {b:.1f} bytes per entry for {t:.1f} bytes of entry text; "
-              f"{'n/a (no strace)' if w is None else f'{w:.2f}'} write calls per entry")
+        b, t, w = terminal_bench(program, directory, 10000)
+        print(f"terminal, over 10000 entries: {b:.1f} bytes per entry for {t:.1f} bytes of entry text; "
+              f"{'n/a (no strace)' if w is None else f'{w:.3f}'} write calls per entry")
     finally:
         shutil.rmtree(directory, ignore_errors=True)
 

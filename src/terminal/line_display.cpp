@@ -37,6 +37,7 @@ void LineDisplay::flush() {
     column_ = screen_.column();
   }
   if (out_.empty()) return;
+  batch_.written();
   const int result = write_all(fd_, out_, patient_);
   out_.clear();
   if (result != 0 && result != EINTR) note_stop_signal(SIGHUP);

@@ -3,6 +3,7 @@
 
 #include "console/screen.hpp"
 #include "terminal/display.hpp"
+#include "terminal/output_batch.hpp"
 
 namespace quorvex {
 
@@ -21,6 +22,9 @@ class LineDisplay final : public Display {
   void scrolled() override { ++scrolls_; }
   void row_left(int row) override;
   void flush() override;
+  void checkpoint() override {
+    if (batch_.due(out_.size())) flush();
+  }
   void finishing(bool after_stop) { patient_ = !after_stop; }
 
  private:
@@ -31,6 +35,7 @@ class LineDisplay final : public Display {
   long long line_ = 1;  // the model's row the terminal's line shows, counted from the first
   int column_ = 1;      // where the terminal's cursor is on it
   bool patient_ = true;
+  OutputBatch batch_;
 };
 
 }  // namespace quorvex

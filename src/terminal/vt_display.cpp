@@ -12,7 +12,10 @@ namespace quorvex {
 
 void VtDisplay::move_to(int row, int column) {
   if (row == row_ && column == column_) return;
-  vt::append_cursor_to(out_, row, column);
+  // To column 1 of the same row a carriage return is the shortest way: after
+  // a wrap on the last row it and an index scroll in three bytes.
+  if (row == row_ && row_ != 0 && column == 1) out_ += '\r';
+  else vt::append_cursor_to(out_, row, column);
   row_ = row;
   column_ = column;
 }
@@ -46,9 +49,14 @@ void VtDisplay::repaint() {
   }
 }
 
+void VtDisplay::checkpoint() {
+  if (batch_.due(out_.size())) flush();
+}
+
 void VtDisplay::flush() {
   move_to(screen_.row(), screen_.column());
   if (out_.empty()) return;
+  batch_.written();
   const int result = write_all(fd_, out_, patient_);
   bytes_written_ += out_.size();
   ++writes_;

@@ -4,12 +4,14 @@
 
 #include "console/screen.hpp"
 #include "terminal/display.hpp"
+#include "terminal/output_batch.hpp"
 
 namespace quorvex {
 
 // Shows the screen model on a VT100/xterm terminal: autowrap off (the model
 // wraps), rows 1 to 24 as the scrolling region, light grey on black, code
-// page 437 glyphs as UTF-8. Output is collected and written on flush().
+// page 437 glyphs as UTF-8. Output is collected and written on flush(), and
+// at a checkpoint when the batch is due.
 class VtDisplay final : public Display {
  public:
   VtDisplay(const Screen& screen, int fd) : screen_(screen), fd_(fd) {}
@@ -18,6 +20,7 @@ class VtDisplay final : public Display {
   void placed(int row, int column, std::string_view bytes) override;
   void scrolled() override;
   void flush() override;
+  void checkpoint() override;
 
   // Draws the whole model again (after the terminal was handed back to us).
   void repaint();
@@ -42,6 +45,7 @@ class VtDisplay final : public Display {
   int column_ = 0;
   std::size_t bytes_written_ = 0;
   std::size_t writes_ = 0;
+  OutputBatch batch_;
   bool finishing_ = false;
   bool patient_ = true;
 };

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/console.hpp"
@@ -55,6 +57,36 @@ TEST(VtDisplay, OutputPerEntryGrowsWithItsLengthNotTheScreen) {
   EXPECT_LT(short_entry, 100 + 60u);
   EXPECT_LT(long_entry, 300 + 80u);
   EXPECT_GT(long_entry, short_entry + 150);
+}
+
+// Entries made quickly reach the terminal in batches of about 4 KiB; a lone
+// change is written at the next checkpoint a frame later.
+TEST(VtDisplay, OutputIsBatchedButNeverHeldLongerThanAFrame) {
+  Shown<VtDisplay> shown;
+  testing::ScriptedKeys no_keys;
+  Console console(shown.screen, no_keys, &shown.display);
+  shown.display.flush();
+  const std::size_t before = shown.display.writes();
+  for (int i = 0; i < 400; ++i) {  // 44 KB: within what the pipe holds unread
+    console.end_line();
+    console.print_text(std::string(100, 'e'));
+    console.end_line();
+    console.checkpoint();
+  }
+  // 400 entries of over 100 bytes each in batches of 4 KiB: about 11 writes,
+  // and one a frame on a machine that takes longer.
+  const std::size_t batched = shown.display.writes() - before;
+  EXPECT_GE(batched, 8u);
+  EXPECT_LE(batched, 60u);
+
+  shown.display.flush();
+  console.print_text("x");
+  console.checkpoint();  // too soon: held back
+  const std::size_t held = shown.display.writes();
+  std::this_thread::sleep_for(OutputBatch::kFrame + std::chrono::milliseconds(4));
+  console.checkpoint();  // a frame later: written
+  EXPECT_EQ(shown.display.writes(), held + 1);
+  shown.output();
 }
 
 }  // namespace
