@@ -14,8 +14,10 @@ void VtDisplay::move_to(int row, int column) {
   if (row == row_ && column == column_) return;
   // To column 1 of the same row a carriage return is the shortest way: after
   // a wrap on the last row it and an index scroll in three bytes.
-  if (row == row_ && row_ != 0 && column == 1) out_ += '\r';
-  else vt::append_cursor_to(out_, row, column);
+  if (row == row_ && row_ != 0 && column == 1)
+    out_ += '\r';
+  else
+    vt::append_cursor_to(out_, row, column);
   row_ = row;
   column_ = column;
 }
