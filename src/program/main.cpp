@@ -82,16 +82,18 @@ void open_standard_descriptors() {
 // again, the terminal is given back and the program ends with error 7 at once.
 char* g_reserve = nullptr;
 
-void on_out_of_memory() {
-  if (g_reserve != nullptr) {
-    std::free(g_reserve);
-    g_reserve = nullptr;
-    throw std::bad_alloc();
-  }
+[[noreturn]] void end_out_of_memory() {
   quorvex::give_back_terminal_now();
   static constexpr char kMessage[] = "\nError 7\n";
   [[maybe_unused]] const ssize_t ignored = ::write(STDOUT_FILENO, kMessage, sizeof kMessage - 1);
   ::_exit(quorvex::err::kOutOfMemory);
+}
+
+void on_out_of_memory() {
+  if (g_reserve == nullptr) end_out_of_memory();
+  std::free(g_reserve);
+  g_reserve = nullptr;
+  throw std::bad_alloc();
 }
 
 void report_transcript_failure(int errno_value) {
@@ -166,6 +168,6 @@ int main(int argc, char** argv) {
   try {
     return run();
   } catch (const std::bad_alloc&) {
-    on_out_of_memory();  // out of memory before the error stop could be reached
+    end_out_of_memory();  // out of memory before the error stop could be reached
   }
 }
