@@ -167,39 +167,17 @@ TEST_F(ConsoleTest, EndOfInputWithNothingTypedIsError62) {
   EXPECT_EQ(testing::error_of([&] { console.read_line(); }), 62);
 }
 
-TEST_F(ConsoleTest, NumberAnswers) {
-  const struct {
-    const char* answer;
-    float value;
-  } cases[] = {{"  12", 12},  {"12abc", 12}, {"abc", 0},      {"", 0},     {"2.5", 2.5f},
-               {"1e3", 1000}, {"&H10", 16},  {"1.2.3", 1.2f}, {"\t 7", 7}, {"0.1", 0.1f}};
-  for (const auto& c : cases) {
-    ScriptedKeys k;
-    k.type(std::string(c.answer) + "\n");
-    Console reader(screen, k);
-    EXPECT_EQ(reader.prompt_number("?"), c.value) << c.answer;
-  }
-  ScriptedKeys minus{'-', key::kEnter};
-  EXPECT_TRUE(std::signbit(Console(screen, minus).prompt_number("?")));
-
+// The prompts read their answers with the readers (tested on their own).
+TEST_F(ConsoleTest, PromptsReadTheirAnswers) {
+  ScriptedKeys number;
+  number.type("  12abc\n");
+  EXPECT_EQ(Console(screen, number).prompt_number("?"), 12);
+  ScriptedKeys text;
+  text.type("  \"a,b\" c\n");
+  EXPECT_EQ(Console(screen, text).prompt_text("Name?"), "a,b");
   ScriptedKeys huge;
   huge.type("1E39\n");
   EXPECT_EQ(testing::error_of([&] { Console(screen, huge).prompt_number("?"); }), 6);
-}
-
-TEST_F(ConsoleTest, TextAnswers) {
-  const struct {
-    const char* answer;
-    const char* text;
-  } cases[] = {{"  out", "out"}, {"\"a,b\" c", "a,b"}, {"\"open", "open"},
-               {"out,1", "out"}, {"   ", ""},          {"out  ", "out  "},
-               {"", ""},         {"  \"x\"", "x"},     {"/tmp/A b", "/tmp/A b"}};
-  for (const auto& c : cases) {
-    ScriptedKeys k;
-    k.type(std::string(c.answer) + "\n");
-    Console reader(screen, k);
-    EXPECT_EQ(reader.prompt_text("Name?"), c.text) << c.answer;
-  }
 }
 
 }  // namespace
