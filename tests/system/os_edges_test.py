@@ -209,7 +209,8 @@ class StandardStreams(Base):
         p = self.start(stdin=r_fd)
         os.close(r_fd)
         time.sleep(1.0)  # the program waits for its first answer
-        usage = open(f"/proc/{p.pid}/stat").read().split(")")[1].split()
+        with open(f"/proc/{p.pid}/stat") as f:
+            usage = f.read().split(")")[1].split()
         cpu_ticks = int(usage[11]) + int(usage[12])
         os.write(w_fd, b"2\nnb\n42\n")
         os.close(w_fd)
@@ -220,17 +221,18 @@ class StandardStreams(Base):
         self.assertTrue(whole_lines(self.read("nb.htm")))
 
     def test_non_blocking_output_to_a_slow_reader_loses_nothing(self):
-        expected = self.run_program(b"300\nfast\n42\n").stdout.replace(b"fast", b"slow")
+        # Far more than a pipe holds, so that the writer meets a full pipe.
+        expected = self.run_program(b"2000\nfast\n42\n").stdout.replace(b"fast", b"slow")
         r_fd, w_fd = os.pipe()
         fcntl.fcntl(w_fd, fcntl.F_SETFL, fcntl.fcntl(w_fd, fcntl.F_GETFL) | os.O_NONBLOCK)
         p = self.start(stdout=w_fd)
         os.close(w_fd)
-        p.stdin.write(b"300\nslow\n42\n")
+        p.stdin.write(b"2000\nslow\n42\n")
         p.stdin.close()
         got = b""
         while True:
-            time.sleep(0.002)
-            chunk = os.read(r_fd, 512)
+            time.sleep(0.001)
+            chunk = os.read(r_fd, 4096)
             if not chunk:
                 break
             got += chunk
@@ -267,7 +269,11 @@ class CommandLine(Base):
         if pid == 0:
             os.execv(PROGRAM, [PROGRAM, "--help"])
         out = b""
-        while True:
+        deadline = time.time() + 10
+        while time.time() < deadline:
+            ready, _, _ = select.select([master], [], [], 0.5)
+            if not ready:
+                continue
             try:
                 chunk = os.read(master, 4096)
             except OSError:
@@ -275,6 +281,8 @@ class CommandLine(Base):
             if not chunk:
                 break
             out += chunk
+        else:
+            os.kill(pid, signal.SIGKILL)  # still running: it did not just answer
         _, status = os.waitpid(pid, 0)
         os.close(master)
         self.assertEqual(os.waitstatus_to_exitcode(status), 0)

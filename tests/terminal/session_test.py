@@ -72,7 +72,14 @@ class Pane:
         return [l.rstrip(" ") for l in self.tmux("capture-pane", "-p", "-J", "-S", "-").rstrip("\n").split("\n")]
 
     def resize(self, columns, rows):
+        """Resizes the pane and waits until its terminal has the new size
+        (tmux passes it on a moment later, with the SIGWINCH), then lets the
+        program take it in."""
         self.tmux("resize-window", "-x", str(columns), "-y", str(rows))
+        tty = self.tmux("display-message", "-p", "#{pane_tty}").strip()
+        self.wait_for(lambda: subprocess.run(["stty", "-F", tty, "size"], capture_output=True, text=True)
+                      .stdout.split() == [str(rows), str(columns)])
+        time.sleep(0.2)
 
     def cursor(self):
         x, y = self.tmux("display-message", "-p", "#{cursor_x},#{cursor_y}").strip().split(",")
@@ -419,10 +426,10 @@ class TerminalSession(unittest.TestCase):
 
     def test_a_resize_sets_the_screen_up_again_and_a_small_one_gets_lines(self):
         p = self.pane
-        p.type_line("3")
+        p.type_line("12")
         p.keys("abc", literal=True)
         p.wait_for(lambda: p.rows()[4].endswith("]abc"))
-        start = GREETING + ["Number of references?3", "Name of output file? [Full path, no extension]abc"]
+        start = GREETING + ["Number of references?12", "Name of output file? [Full path, no extension]abc"]
         p.resize(100, 30)  # larger: drawn again from the screen's rows, region set up again
         p.wait_for(lambda: p.rows(30)[:5] == start and p.cursor() == (5, 50))
         p.resize(60, 20)  # too small: plain lines from here on, nothing drawn outside
@@ -433,8 +440,11 @@ class TerminalSession(unittest.TestCase):
         p.keys("Enter")
         p.type_line("42")
         self.assertEqual(p.wait_until_ended(), 0)
-        expected = session_rows(["3", "abcd", "42"], entries(os.path.join(self.dir, "abcd.htm")))
-        self.assertEqual(p.rows(), (expected + [""] * 25)[:25])
+        # A resize resets the terminal's scroll region: the entries that
+        # follow must still scroll rows 1 to 24 only.
+        expected = session_rows(["12", "abcd", "42"], entries(os.path.join(self.dir, "abcd.htm")))
+        self.assertGreater(len(expected), 25)
+        self.assertEqual(p.rows(), expected[-24:] + [""], "\n".join(p.rows()) + "\n---\n" + "\n".join(expected[-24:]))
         self.assertTrue(p.shell_writes_normally())
 
     def test_utf8_keys_are_one_character_each(self):
