@@ -146,38 +146,30 @@ void Channels::write_bytes(OpenChannel& open, std::string_view bytes) {
   }
 }
 
-void Channels::write_text(int channel, std::string_view text) {
+void Channels::write_text(int channel, std::string_view text) { write_item(channel, text, false); }
+
+void Channels::write_line_end(int channel) { write_item(channel, "\r\n", true); }
+
+void Channels::write_item(int channel, std::string_view bytes, bool line_end) {
   const auto it = channels_.find(channel);
   if (it == channels_.end()) throw RuntimeError(err::kChannelNotOpen);
-  switch (it->second.kind) {
+  OpenChannel& open = it->second;
+  switch (open.kind) {
     case Kind::kNull: return;
-    case Kind::kScreen: console_->print_text(text); return;
+    case Kind::kScreen:
+      if (line_end)
+        console_->end_line();
+      else
+        console_->print_text(bytes);
+      return;
     case Kind::kConsoleOut:
-      if (console_on_screen_ && console_) return console_->write_console_device(text);
-      show_screen_first();
-      [[fallthrough]];
-    default: write_bytes(it->second, text); return;
-  }
-}
-
-void Channels::show_screen_first() {
-  // Standard output also carries the screen: what it shows comes first.
-  if (console_) console_->before_other_output();
-}
-
-void Channels::write_line_end(int channel) {
-  const auto it = channels_.find(channel);
-  if (it == channels_.end()) throw RuntimeError(err::kChannelNotOpen);
-  switch (it->second.kind) {
-    case Kind::kNull: return;
-    case Kind::kScreen: console_->end_line(); return;
-    case Kind::kConsoleOut:
-      if (console_on_screen_ && console_) return console_->write_console_device("\r\n");
-      show_screen_first();
+      if (console_on_screen_ && console_) return console_->write_console_device(bytes);
+      // Standard output also carries the screen: what it shows comes first.
+      if (console_) console_->before_other_output();
       [[fallthrough]];
     default:
-      write_bytes(it->second, "\r\n");
-      it->second.whole_lines = it->second.written;
+      write_bytes(open, bytes);
+      if (line_end) open.whole_lines = open.written;
       return;
   }
 }

@@ -61,8 +61,9 @@ class Channels {
     // Where writes go: the file, or standard output for "CONS:".
     int fd() const { return kind == Kind::kConsoleOut ? 1 : file.fd(); }
   };
+  // A text or, with `line_end`, the line end (bytes "\r\n").
+  void write_item(int channel, std::string_view bytes, bool line_end);
   void write_bytes(OpenChannel& open, std::string_view bytes);
-  void show_screen_first();
 
   std::map<int, OpenChannel> channels_;
   Console* console_;

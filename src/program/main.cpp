@@ -70,10 +70,8 @@ int answer_arguments(int argc, char** argv) {
 // written into the bibliography.
 void open_standard_descriptors() {
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-      const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
-      if (opened != fd && opened >= 0) ::close(opened);  // cannot happen: the lowest free number is fd
-    }
+    // open() takes the lowest free number: the one found closed.
+    if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
   }
 }
 

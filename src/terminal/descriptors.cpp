@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 
 #include "text/stop_request.hpp"
 
@@ -33,6 +34,11 @@ int write_all(int fd, std::string_view bytes, bool patient) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return 0;
+}
+
+void after_terminal_write(int result, bool finishing) {
+  if (result != 0 && result != EINTR && result != ETIMEDOUT) note_stop_signal(SIGHUP);
+  if (result != 0 && !finishing) stop_if_requested();
 }
 
 }  // namespace quorvex

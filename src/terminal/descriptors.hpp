@@ -11,4 +11,10 @@ namespace quorvex {
 // keep the program from ending.
 int write_all(int fd, std::string_view bytes, bool patient = true);
 
+// What a display does after writing to its terminal (`result` from
+// write_all): a terminal that fails has hung up, which ends the run as its
+// SIGHUP does; the stop is thrown unless the display is finishing (the
+// program is ending already).
+void after_terminal_write(int result, bool finishing);
+
 }  // namespace quorvex

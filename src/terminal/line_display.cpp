@@ -40,8 +40,7 @@ void LineDisplay::flush() {
   batch_.written();
   const int result = write_all(fd_, out_, patient_);
   out_.clear();
-  if (result != 0 && result != EINTR) note_stop_signal(SIGHUP);
-  if (result != 0 && patient_) stop_if_requested();
+  after_terminal_write(result, finishing_);
 }
 
 }  // namespace quorvex

@@ -25,7 +25,12 @@ class LineDisplay final : public Display {
   void checkpoint() override {
     if (batch_.due(out_.size())) flush();
   }
-  void finishing(bool after_stop) { patient_ = !after_stop; }
+  // From now on a stop request no longer interrupts the output: the last
+  // flush is being made; after a stop it does not wait for a blocked terminal.
+  void finishing(bool after_stop) {
+    finishing_ = true;
+    patient_ = !after_stop;
+  }
 
  private:
   const Screen& screen_;
@@ -34,6 +39,7 @@ class LineDisplay final : public Display {
   long long scrolls_ = 0;
   long long line_ = 1;  // the model's row the terminal's line shows, counted from the first
   int column_ = 1;      // where the terminal's cursor is on it
+  bool finishing_ = false;
   bool patient_ = true;
   OutputBatch batch_;
 };

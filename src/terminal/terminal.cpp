@@ -217,7 +217,7 @@ void Terminal::before_other_output() {
   if (display_) display_->before_other_output();
 }
 
-void Terminal::fit_to_size(bool redraw) {
+void Terminal::fit_to_size() {
   if (screen_fd_ < 0) return;
   const bool fits = holds_the_screen(screen_fd_);
   if (fits) {
@@ -238,8 +238,6 @@ void Terminal::fit_to_size(bool redraw) {
     drawing_ = false;
     lines_->start_from_cursor();
     lines_->flush();
-  } else if (redraw) {
-    lines_->flush();
   }
   listen();
 }
@@ -249,10 +247,9 @@ Terminal::~Terminal() { restore(); }
 void Terminal::check_signals() {
   stop_if_requested();
   if (g_resumed != 0 || g_resized != 0) {
-    const bool resumed = g_resumed != 0;
     g_resumed = 0;
     g_resized = 0;
-    fit_to_size(resumed);
+    fit_to_size();
   }
 }
 

@@ -50,9 +50,9 @@ class Terminal final : public ConsoleOutput {
   int restore(bool after_stop = false);
 
  private:
-  // Draws with escape sequences when the terminal holds 80x25, in plain
-  // lines when not; `redraw` draws the whole screen again.
-  void fit_to_size(bool redraw);
+  // After a resume or a resize: draws the whole screen again with escape
+  // sequences when the terminal holds 80x25, goes on in plain lines when not.
+  void fit_to_size();
   void listen();
 
   Screen& screen_;

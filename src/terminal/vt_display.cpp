@@ -59,13 +59,11 @@ void VtDisplay::flush() {
   move_to(screen_.row(), screen_.column());
   if (out_.empty()) return;
   batch_.written();
-  const int result = write_all(fd_, out_, patient_);
   bytes_written_ += out_.size();
   ++writes_;
+  const int result = write_all(fd_, out_, patient_);
   out_.clear();
-  // A terminal that fails has hung up; that ends the run as its SIGHUP does.
-  if (result != 0 && result != EINTR) note_stop_signal(SIGHUP);
-  if (result != 0 && !finishing_) stop_if_requested();
+  after_terminal_write(result, finishing_);
 }
 
 }  // namespace quorvex
