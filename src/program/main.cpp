@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -16,6 +15,7 @@
 #include "output/host_errors.hpp"
 #include "program/driver.hpp"
 #include "program/error_stop.hpp"
+#include "program/out_of_memory.hpp"
 #include "terminal/terminal.hpp"
 #include "terminal/transcript_display.hpp"
 #include "text/runtime_error.hpp"
@@ -73,25 +73,6 @@ void open_standard_descriptors() {
     // open() takes the lowest free number: the one found closed.
     if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
   }
-}
-
-// Memory held back from the start: when an allocation fails, freeing it lets
-// the bad_alloc be thrown and the error stop run. Should memory run out
-// again, the terminal is given back and the program ends with error 7 at once.
-char* g_reserve = nullptr;
-
-[[noreturn]] void end_out_of_memory() {
-  quorvex::give_back_terminal_now();
-  static constexpr char kMessage[] = "\nError 7\n";
-  [[maybe_unused]] const ssize_t ignored = ::write(STDOUT_FILENO, kMessage, sizeof kMessage - 1);
-  ::_exit(quorvex::err::kOutOfMemory);
-}
-
-void on_out_of_memory() {
-  if (g_reserve == nullptr) end_out_of_memory();
-  std::free(g_reserve);
-  g_reserve = nullptr;
-  throw std::bad_alloc();
 }
 
 void report_transcript_failure(int errno_value) {
@@ -161,11 +142,10 @@ int main(int argc, char** argv) {
   // Beyond a file-size limit a write then fails (error 61) instead of the
   // signal ending the program with a torn line.
   std::signal(SIGXFSZ, SIG_IGN);
-  g_reserve = static_cast<char*>(std::malloc(64 * 1024));  // malloc: it cannot throw
-  std::set_new_handler(on_out_of_memory);
+  quorvex::hold_memory_back();
   try {
     return run();
   } catch (const std::bad_alloc&) {
-    end_out_of_memory();  // out of memory before the error stop could be reached
+    quorvex::end_out_of_memory();  // out of memory before the error stop could be reached
   }
 }

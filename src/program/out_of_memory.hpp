@@ -1,0 +1,15 @@
+#pragma once
+
+namespace quorvex {
+
+// Running out of memory still ends through the error stop: memory is held
+// back from the start and given up at the first allocation that fails, so
+// that its std::bad_alloc can be thrown and handled (error 7). Should
+// memory run out again, end_out_of_memory() follows.
+void hold_memory_back();
+
+// The last resort: the terminal given back, "Error 7" written, the process
+// ended with status 7 at once.
+[[noreturn]] void end_out_of_memory();
+
+}  // namespace quorvex
