@@ -15,7 +15,7 @@ void ComposeEntry(benchmark::State& state) {
   quorvex::RandomSource source(0x42280000);
   quorvex::GeneratorState draws(source);
   std::size_t bytes = 0;
-  std::string entry;  // reused, as the program does
+  quorvex::Text entry;  // reused, as the program does
   for (auto _ : state) {
     quorvex::compose_entry(draws, entry);
     bytes += entry.size();

@@ -2,7 +2,7 @@
 
 #include "generator/publication_details.hpp"
 #include "generator/title_composer.hpp"
-#include "text/text.hpp"
+#include "text/text_buffer.hpp"
 
 namespace quorvex {
 
@@ -13,8 +13,7 @@ EntryKind entry_kind(float kind_draw) {
 }
 
 // The pieces are appended in the order their draws are made.
-void compose_entry(GeneratorState& state, std::string& entry) {
-  static constexpr std::string_view kQuote = "\"";
+void compose_entry(GeneratorState& state, Text& entry) {
   entry.clear();
   switch (entry_kind(state.choose())) {
     case EntryKind::kBook:
@@ -24,15 +23,15 @@ void compose_entry(GeneratorState& state, std::string& entry) {
       publisher_details(state, entry);
       break;
     case EntryKind::kArticle:
-      append_text(entry, kQuote);
+      append_text(entry, "\"");
       compose_title(state, entry);
-      append_text(entry, kQuote, ", ");
+      append_text(entry, "\"", ", ");
       journal_details(state, entry);
       break;
     case EntryKind::kChapter:
-      append_text(entry, kQuote);
+      append_text(entry, "\"");
       compose_title(state, entry);  // the chapter
-      append_text(entry, kQuote, " in ", "<i>");
+      append_text(entry, "\"", " in ", "<i>");
       compose_title(state, entry);  // the volume
       append_text(entry, "</i>, ");
       publisher_details(state, entry);
@@ -44,9 +43,9 @@ void compose_entry(GeneratorState& state, std::string& entry) {
 }
 
 std::string compose_entry(GeneratorState& state) {
-  std::string entry;
+  Text entry;
   compose_entry(state, entry);
-  return entry;
+  return std::string(entry.view());
 }
 
 }  // namespace quorvex

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "generator/generator_state.hpp"
+#include "text/text_buffer.hpp"
 
 namespace quorvex {
 
@@ -12,7 +13,7 @@ EntryKind entry_kind(float kind_draw);
 
 // One reference, a book, an article or a chapter in an edited volume,
 // replacing the contents of `entry`.
-void compose_entry(GeneratorState& state, std::string& entry);
+void compose_entry(GeneratorState& state, Text& entry);
 std::string compose_entry(GeneratorState& state);
 
 }  // namespace quorvex

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "generator/random_source.hpp"
-#include "text/text.hpp"
+#include "text/text_buffer.hpp"
 
 namespace quorvex {
 
@@ -28,10 +28,10 @@ struct GeneratorState {
   // that its space is reused from one entry to the next; the pieces view
   // constant words and `time_part`, and live until the next title.
   struct Scratch {
-    std::string first_subject, second_subject, third_subject;
+    Phrase first_subject, second_subject, third_subject;
     Pieces setting, doctrine_title, concept_title;
-    std::string_view category, group;
-    std::string time_part, journal_name;
+    PaddedView category, group;
+    Phrase time_part, journal_name;
   } scratch;
 };
 

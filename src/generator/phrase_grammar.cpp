@@ -4,15 +4,15 @@
 
 #include "generator/word_picker.hpp"
 #include "text/number_text.hpp"
-#include "text/text.hpp"
+#include "text/text_buffer.hpp"
 
 namespace quorvex {
 
 namespace {
-std::string_view word(GeneratorState& state, List list) { return pick_word(state, list).word; }
+PaddedView word(GeneratorState& state, List list) { return pick_word(state, list).word; }
 }  // namespace
 
-void subject_phrase(GeneratorState& state, std::string& out) {
+void subject_phrase(GeneratorState& state, Phrase& out) {
   // Fractions are compared at double precision: the stored single-precision
   // draw widened, not the fraction rounded.
   const double branch = state.branch_draw = static_cast<float>(state.draw());
@@ -82,7 +82,7 @@ namespace {
 constexpr int kFirstPeriodAdjective = 15;
 }  // namespace
 
-std::string_view pick_regional_adjective(GeneratorState& state) {
+PaddedView pick_regional_adjective(GeneratorState& state) {
   const auto picked = pick_word(state, List::kRegionalAdjectives);
   if (picked.position >= kFirstPeriodAdjective) state.period_adjective_flag = true;
   return picked.word;
@@ -97,7 +97,7 @@ void place_phrase(GeneratorState& state, Out& out) {
     return;
   }
   const auto first = pick_regional_adjective(state);
-  std::string_view second;
+  PaddedView second;
   do {
     second = pick_regional_adjective(state);
   } while (second == first);
@@ -108,7 +108,7 @@ template <typename Out>
 void setting_phrase(GeneratorState& state, Out& out) {
   state.period_adjective_flag = false;
   const auto preposition = word(state, List::kPrepositions);
-  std::string& time_part = state.scratch.time_part;
+  Phrase& time_part = state.scratch.time_part;
   assign_text(time_part, preposition, " ");
   if (state.choose() < 0.7f) {
     append_text(time_part, word(state, List::kPeriods));
@@ -131,12 +131,12 @@ void setting_phrase(GeneratorState& state, Out& out) {
 }
 
 // The builders write a text, or the pieces of one (see Pieces).
-template void theme_phrase(GeneratorState&, std::string&);
-template void process_phrase(GeneratorState&, std::string&);
-template void doctrine_phrase(GeneratorState&, std::string&);
-template void category_phrase(GeneratorState&, std::string&);
-template void place_phrase(GeneratorState&, std::string&);
-template void setting_phrase(GeneratorState&, std::string&);
+template void theme_phrase(GeneratorState&, Phrase&);
+template void process_phrase(GeneratorState&, Phrase&);
+template void doctrine_phrase(GeneratorState&, Phrase&);
+template void category_phrase(GeneratorState&, Phrase&);
+template void place_phrase(GeneratorState&, Phrase&);
+template void setting_phrase(GeneratorState&, Phrase&);
 template void theme_phrase(GeneratorState&, Pieces&);
 template void process_phrase(GeneratorState&, Pieces&);
 template void doctrine_phrase(GeneratorState&, Pieces&);

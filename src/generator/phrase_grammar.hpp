@@ -1,20 +1,19 @@
 #pragma once
-#include <string>
 #include <string_view>
 
 #include "generator/generator_state.hpp"
-#include "text/text.hpp"
+#include "text/text_buffer.hpp"
 
 namespace quorvex {
 
 // The phrase builders. Each appends its phrase to `out` and makes exactly
 // its own draws, in its own order, whatever part of them the phrase leaves out.
-// `out` is a text (std::string) or the pieces of one (Pieces), for the
+// `out` is a phrase (Phrase) or the pieces of one (Pieces), for the
 // title material that may not be used.
 
 // A social group, a category, process or doctrine phrase, or an institution
 // (branch draw in `branch_draw`).
-void subject_phrase(GeneratorState& state, std::string& out);
+void subject_phrase(GeneratorState& state, Phrase& out);
 // A social category or a doctrine phrase (branch draw in `branch_draw`).
 template <typename Out>
 void theme_phrase(GeneratorState& state, Out& out);
@@ -34,6 +33,6 @@ void setting_phrase(GeneratorState& state, Out& out);
 template <typename Out>
 void place_phrase(GeneratorState& state, Out& out);
 // A regional adjective; a period-like one (positions 15 to 22) sets the flag.
-std::string_view pick_regional_adjective(GeneratorState& state);
+PaddedView pick_regional_adjective(GeneratorState& state);
 
 }  // namespace quorvex

@@ -4,7 +4,7 @@
 
 #include "generator/word_picker.hpp"
 #include "text/number_text.hpp"
-#include "text/text.hpp"
+#include "text/text_buffer.hpp"
 
 namespace quorvex {
 
@@ -19,7 +19,7 @@ float year_from_1950(GeneratorState& state) { return static_cast<float>(std::flo
 
 }  // namespace
 
-void journal_name(GeneratorState& state, std::string& out) {
+void journal_name(GeneratorState& state, Phrase& out) {
   const auto discipline = pick_word(state, List::kDisciplines).word;
   if (state.choose() < 0.3f) {
     append_text(out, discipline);
@@ -28,8 +28,8 @@ void journal_name(GeneratorState& state, std::string& out) {
   }
 }
 
-void journal_details(GeneratorState& state, std::string& out) {
-  std::string& name = state.scratch.journal_name;
+void journal_details(GeneratorState& state, Text& out) {
+  Phrase& name = state.scratch.journal_name;
   name.clear();
   journal_name(state, name);
   const float title_draw = state.choose();
@@ -59,7 +59,7 @@ void journal_details(GeneratorState& state, std::string& out) {
   append_text(out, ".");
 }
 
-void page_range(GeneratorState& state, std::string& out) {
+void page_range(GeneratorState& state, Text& out) {
   const float first_page = whole_number_up_to(state, 1000);
   const float page_count = whole_number_up_to(state, 80);
   const float last_page = page_count + first_page;
@@ -68,7 +68,7 @@ void page_range(GeneratorState& state, std::string& out) {
   append_number_text(out, last_page);
 }
 
-void publisher_details(GeneratorState& state, std::string& out) {
+void publisher_details(GeneratorState& state, Text& out) {
   append_text(out, pick_word(state, List::kPublishers).word, ", ");
   state.year = year_from_1950(state);
   append_number_text(out, state.year);

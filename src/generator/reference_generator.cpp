@@ -9,12 +9,16 @@ struct ReferenceGenerator::Impl {
   explicit Impl(float seed) { source.seed(seed); }
   RandomSource source;
   GeneratorState draws{source};
+  Text entry;  // reused from entry to entry
 };
 
 ReferenceGenerator::ReferenceGenerator(float seed) : impl_(std::make_unique<Impl>(seed)) {}
 ReferenceGenerator::~ReferenceGenerator() = default;
 
-std::string ReferenceGenerator::next_entry() { return compose_entry(impl_->draws); }
+std::string ReferenceGenerator::next_entry() {
+  compose_entry(impl_->draws, impl_->entry);
+  return std::string(impl_->entry.view());
+}
 std::uint32_t ReferenceGenerator::generator_state() const { return impl_->source.generator_state(); }
 
 }  // namespace quorvex

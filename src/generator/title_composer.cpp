@@ -2,7 +2,7 @@
 
 #include "generator/phrase_grammar.hpp"
 #include "generator/word_picker.hpp"
-#include "text/text.hpp"
+#include "text/text_buffer.hpp"
 
 namespace quorvex {
 
@@ -10,12 +10,11 @@ namespace {
 
 // A new subject into `subject`, drawn again while it equals `other`
 // (or `another`); every attempt makes all its draws.
-void distinct_subject(GeneratorState& state, std::string& subject, const std::string& other,
-                      const std::string* another = nullptr) {
+void distinct_subject(GeneratorState& state, Phrase& subject, const Phrase& other, const Phrase* another = nullptr) {
   do {
     subject.clear();
     subject_phrase(state, subject);
-  } while (subject == other || (another && subject == *another));
+  } while (subject.view() == other.view() || (another && subject.view() == another->view()));
 }
 
 }  // namespace
@@ -59,7 +58,7 @@ TitleMaterial build_title_material(GeneratorState& state) {
 
 namespace {
 
-void append_subject_list(const GeneratorState& state, const TitleMaterial& m, std::string& out) {
+void append_subject_list(const GeneratorState& state, const TitleMaterial& m, Text& out) {
   const auto& s = state.scratch;
   if (m.subject_count == 1)
     append_text(out, s.first_subject);
@@ -73,7 +72,7 @@ void append_subject_list(const GeneratorState& state, const TitleMaterial& m, st
   }
 }
 
-void append_head_title(const GeneratorState& state, const TitleMaterial& m, std::string& out) {
+void append_head_title(const GeneratorState& state, const TitleMaterial& m, Text& out) {
   if (m.head_is_category)
     append_text(out, "The ", state.scratch.category, " of ", state.scratch.group);
   else
@@ -82,7 +81,7 @@ void append_head_title(const GeneratorState& state, const TitleMaterial& m, std:
 
 }  // namespace
 
-void compose_title(GeneratorState& state, std::string& out) {
+void compose_title(GeneratorState& state, Text& out) {
   const TitleMaterial m = build_title_material(state);
   const float shape = state.choose();
   if (shape < 0.2f) {

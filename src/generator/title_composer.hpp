@@ -1,5 +1,4 @@
 #pragma once
-#include <string>
 
 #include "generator/generator_state.hpp"
 
@@ -19,6 +18,6 @@ TitleMaterial build_title_material(GeneratorState& state);
 
 // Appends one title to `out`: the material, then a last draw chooses among
 // its five shapes.
-void compose_title(GeneratorState& state, std::string& out);
+void compose_title(GeneratorState& state, Text& out);
 
 }  // namespace quorvex

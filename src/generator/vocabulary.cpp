@@ -103,11 +103,59 @@ constexpr std::string_view kPublishers[] = {
     "Pyong Yang: National Socialist University Press", "Ryiadh: Wahhabi Press"};
 
 // clang-format on
-}  // namespace
 
-const std::array<std::span<const std::string_view>, kListCount> kWordLists = {
+constexpr std::span<const std::string_view> kLists[kListCount] = {
     kSocialCategories, kSocialGroups, kProcesses,          kDoctrines,   kPeriods,      kPlaces,
     kInstitutions,     kQualifiers,   kRegionalAdjectives, kModifiers,   kPrepositions, kConceptAdjectives,
     kConceptNouns,     kJournalKinds, kSchoolAdjectives,   kDisciplines, kUniversities, kPublishers};
+
+constexpr std::size_t kWordCount = [] {
+  std::size_t count = 0;
+  for (const auto list : kLists) count += list.size();
+  return count;
+}();
+
+// Every word once, one after the other, and room after the last for a
+// fixed-width copy: so each word is a PaddedView.
+constexpr auto kWordBytes = [] {
+  std::size_t size = 0;
+  for (const auto list : kLists) {
+    for (const auto word : list) size += word.size();
+  }
+  return size;
+}();
+constexpr auto kArena = [] {
+  std::array<char, kWordBytes + kCopyWidth> arena{};
+  std::size_t at = 0;
+  for (const auto list : kLists) {
+    for (const auto word : list) {
+      for (const char c : word) arena[at++] = c;
+    }
+  }
+  return arena;
+}();
+constexpr auto kPaddedWords = [] {
+  std::array<PaddedView, kWordCount> padded{};
+  std::size_t at = 0, i = 0;
+  for (const auto list : kLists) {
+    for (const auto word : list) {
+      padded[i++] = PaddedView(kArena.data() + at, word.size());
+      at += word.size();
+    }
+  }
+  return padded;
+}();
+
+}  // namespace
+
+constinit const std::array<std::span<const PaddedView>, kListCount> kWordLists = [] {
+  std::array<std::span<const PaddedView>, kListCount> lists{};
+  std::size_t first = 0;
+  for (int i = 0; i < kListCount; ++i) {
+    lists[i] = std::span(kPaddedWords).subspan(first, kLists[i].size());
+    first += kLists[i].size();
+  }
+  return lists;
+}();
 
 }  // namespace quorvex

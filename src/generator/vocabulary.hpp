@@ -4,6 +4,8 @@
 #include <span>
 #include <string_view>
 
+#include "text/text_buffer.hpp"
+
 namespace quorvex {
 
 // The eighteen word lists, numbered as they are built.
@@ -30,9 +32,9 @@ enum class List {
 inline constexpr int kListCount = 18;
 
 // The lists, in the order of List; defined with the words themselves.
-extern const std::array<std::span<const std::string_view>, kListCount> kWordLists;
+extern const std::array<std::span<const PaddedView>, kListCount> kWordLists;
 
 // The entries of a list, position 1 first. The lists are constant.
-inline std::span<const std::string_view> words(List list) { return kWordLists[static_cast<int>(list) - 1]; }
+inline std::span<const PaddedView> words(List list) { return kWordLists[static_cast<int>(list) - 1]; }
 
 }  // namespace quorvex

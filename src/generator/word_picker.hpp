@@ -7,7 +7,7 @@
 namespace quorvex {
 
 struct PickedWord {
-  std::string_view word;
+  PaddedView word;
   int position;  // 1 to the list's count
 };
 

@@ -48,15 +48,15 @@ void Driver::run() {
   location_ = location::kEntryLoop;
   GeneratorState draws(source_);
   const std::uint64_t last = entries_for_count(entry_count);
-  std::string entry;
+  Text entry;
   for (std::uint64_t entry_number = 1; entry_number <= last; ++entry_number) {
     if (between_entries_) between_entries_();
     console_.end_line();
     compose_entry(draws, entry);
-    console_.print_text(entry);
+    console_.print_text(entry.view());
     console_.end_line();
     console_.checkpoint();
-    write_entry_line(channels_, kOutputChannel, static_cast<float>(entry_number), entry);
+    write_entry_line(channels_, kOutputChannel, static_cast<float>(entry_number), entry.view());
   }
 
   location_ = location::kCloseOutput;

@@ -71,23 +71,21 @@ std::string number_text(float value) {
   return text;
 }
 
-void append_number_text(std::string& text, float value) {
+WholeNumberText::WholeNumberText(float value) {
   const float magnitude = std::fabs(value);
-  if (magnitude >= 1 && magnitude < 1e7f && magnitude == static_cast<float>(static_cast<unsigned>(magnitude))) {
-    // A whole number of up to seven digits is its digits: the years,
-    // volumes, pages and entry numbers (four to six an entry), without the
-    // general conversion through 18 digits, which costs about thirty times
-    // more (the NumberText benchmark).
-    char digits[8];
-    char* at = digits + 8;
-    for (auto whole = static_cast<unsigned>(magnitude); whole != 0; whole /= 10) {
-      *--at = static_cast<char>('0' + whole % 10);
-    }
-    *--at = value < 0 ? '-' : ' ';
-    append_text(text, std::string_view(at, static_cast<std::size_t>(digits + 8 - at)));
+  if (!(magnitude >= 1 && magnitude < 1e7f && magnitude == static_cast<float>(static_cast<unsigned>(magnitude))))
     return;
+  char* at = bytes_.data() + kEnd;
+  for (auto whole = static_cast<unsigned>(magnitude); whole != 0; whole /= 10) {
+    *--at = static_cast<char>('0' + whole % 10);
   }
-  append_text(text, general_number_text(value));
+  *--at = value < 0 ? '-' : ' ';
+  start_ = at;
+}
+
+void append_number_text(std::string& text, float value) {
+  const WholeNumberText whole(value);
+  append_text(text, whole.held() ? whole.padded().view() : std::string_view(general_number_text(value)));
 }
 
 }  // namespace quorvex

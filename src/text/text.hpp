@@ -1,5 +1,4 @@
 #pragma once
-#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -51,35 +50,6 @@ std::string join(const Parts&... parts) {
   std::string text;
   append_text(text, parts...);
   return text;
-}
-
-// A text not joined yet: the views of its parts, each a constant word or a
-// text that outlives it. The title composer keeps the material a title may
-// use this way and joins only what the drawn shape takes.
-class Pieces {
- public:
-  static constexpr std::size_t kCapacity = 16;  // the longest phrase has 8
-
-  std::size_t size() const { return count_; }
-  void resize(std::size_t count) { count_ = count; }  // takes back the last parts
-  void clear() { count_ = 0; }
-  void add(std::string_view part) {
-    if (count_ == kCapacity) too_many_parts();
-    parts_[count_++] = part;
-  }
-  // Appends the joined parts to `text` (error 15 beyond the limit).
-  void append_to(std::string& text) const;
-
- private:
-  [[noreturn]] static void too_many_parts();
-
-  std::array<std::string_view, kCapacity> parts_{};
-  std::size_t count_ = 0;
-};
-
-template <typename... Parts>
-void append_text(Pieces& pieces, const Parts&... parts) {
-  (pieces.add(text_part(parts)), ...);
 }
 
 // The one-byte text of a character code 0..255; any other code is error 5.

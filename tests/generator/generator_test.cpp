@@ -48,9 +48,11 @@ TEST(Generator, JournalTitleShapes) {
   GeneratorState g(source);
   const int n = 100000;
   int alone = 0, name_kind = 0, kind_of = 0, university = 0;
+  Text details;
   for (int i = 0; i < n; ++i) {
-    std::string d;
-    journal_details(g, d);
+    details.clear();
+    journal_details(g, details);
+    const std::string d(details.view());
     const std::string title = d.substr(3, d.find("</i>") - 3);
     const bool has_kind = title.find("Journal") != std::string::npos || title.find("Review") != std::string::npos ||
                           title.find("Annals") != std::string::npos || title.find("Proceedings") != std::string::npos;

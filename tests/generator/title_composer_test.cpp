@@ -20,10 +20,10 @@ using namespace testing::title_scripts;
 std::string title_for(const std::vector<double>& script) {
   ScriptedDraws draws(script);
   GeneratorState g(draws);
-  std::string title;
+  Text title;
   compose_title(g, title);
   EXPECT_TRUE(draws.all_used()) << "took " << draws.used() << " of " << script.size();
-  return title;
+  return std::string(title.view());
 }
 
 TEST(ComposeTitle, ShapeAndHeadDraws) {

@@ -20,7 +20,7 @@ TEST(Vocabulary, ListsHaveTheirCountsAndSpecialEntries) {
     const auto list = words(static_cast<List>(i + 1));
     EXPECT_EQ(static_cast<int>(list.size()), counts[i]) << "list " << i + 1;
     total += list.size();
-    for (const auto w : list) {
+    for (const std::string_view w : list) {
       longest = std::max(longest, w.size());
       EXPECT_FALSE(w.empty());
       EXPECT_NE(w.front(), ' ');
@@ -30,17 +30,17 @@ TEST(Vocabulary, ListsHaveTheirCountsAndSpecialEntries) {
   EXPECT_EQ(total, 345u);
   EXPECT_EQ(longest, 47u);
 
-  const auto place = words(List::kPlaces)[18];
+  const std::string_view place = words(List::kPlaces)[18];
   EXPECT_EQ(place.size(), 22u);
   EXPECT_EQ(static_cast<unsigned char>(place[20]), 0x82);
   EXPECT_EQ(place, "Saint Germain des Pr\x82s");
-  EXPECT_EQ(words(List::kProcesses)[25], "Relations");
-  EXPECT_EQ(words(List::kProcesses)[41], "Relations");
-  EXPECT_EQ(words(List::kConceptNouns)[12], "essence");
-  EXPECT_EQ(words(List::kConceptNouns)[13], "Essence");
-  EXPECT_EQ(words(List::kInstitutions)[2], "market");
-  EXPECT_EQ(words(List::kRegionalAdjectives)[14], "Contemporary");
-  EXPECT_EQ(words(List::kPublishers)[13], "Ryiadh: Wahhabi Press");
+  EXPECT_EQ(words(List::kProcesses)[25].view(), "Relations");
+  EXPECT_EQ(words(List::kProcesses)[41].view(), "Relations");
+  EXPECT_EQ(words(List::kConceptNouns)[12].view(), "essence");
+  EXPECT_EQ(words(List::kConceptNouns)[13].view(), "Essence");
+  EXPECT_EQ(words(List::kInstitutions)[2].view(), "market");
+  EXPECT_EQ(words(List::kRegionalAdjectives)[14].view(), "Contemporary");
+  EXPECT_EQ(words(List::kPublishers)[13].view(), "Ryiadh: Wahhabi Press");
 }
 
 TEST(PickWord, PositionsAtTheBoundaries) {
@@ -68,7 +68,7 @@ TEST(PickWord, PositionsAtTheBoundaries) {
     ScriptedDraws draws{c.draw};
     GeneratorState g(draws);
     const auto picked = pick_word(g, c.list);
-    EXPECT_EQ(picked.word, c.word) << c.draw;
+    EXPECT_EQ(picked.word.view(), c.word) << c.draw;
     EXPECT_EQ(picked.position, c.position) << c.draw;
     EXPECT_TRUE(draws.all_used());
   }
@@ -79,8 +79,8 @@ TEST(PickWord, TakesOneDrawAndTouchesNoSharedVariable) {
   GeneratorState g(draws);
   g.choice_draw = 0.25f;
   g.branch_draw = 0.75f;
-  EXPECT_EQ(pick_word(g, List::kJournalKinds).word, "Proceedings");
-  EXPECT_EQ(pick_word(g, List::kJournalKinds).word, "Journal");
+  EXPECT_EQ(pick_word(g, List::kJournalKinds).word.view(), "Proceedings");
+  EXPECT_EQ(pick_word(g, List::kJournalKinds).word.view(), "Journal");
   EXPECT_EQ(g.choice_draw, 0.25f);
   EXPECT_EQ(g.branch_draw, 0.75f);
   EXPECT_FALSE(g.period_adjective_flag);
