@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "text/text.hpp"
 
@@ -71,21 +73,53 @@ std::string number_text(float value) {
   return text;
 }
 
-WholeNumberText::WholeNumberText(float value) {
+namespace {
+
+// "00" to "99", each as the two bytes of a 16-bit word in memory order.
+constexpr auto kTwoDigits = [] {
+  std::array<std::uint16_t, 100> table{};
+  for (int i = 0; i < 100; ++i) table[i] = static_cast<std::uint16_t>(('0' + i / 10) | ('0' + i % 10) << 8);
+  return table;
+}();
+
+}  // namespace
+
+ShortNumberText short_number_text(float value) {
+  static_assert(std::endian::native == std::endian::little, "the text's first byte is the word's lowest");
   const float magnitude = std::fabs(value);
   if (!(magnitude >= 1 && magnitude < 1e7f && magnitude == static_cast<float>(static_cast<unsigned>(magnitude))))
-    return;
-  char* at = bytes_.data() + kEnd;
-  for (auto whole = static_cast<unsigned>(magnitude); whole != 0; whole /= 10) {
-    *--at = static_cast<char>('0' + whole % 10);
+    return {};
+  const auto whole = static_cast<unsigned>(magnitude);
+  const std::uint64_t sign = static_cast<unsigned char>(value < 0 ? '-' : ' ');
+  ShortNumberText text;
+  if (whole < 10000) {
+    // Four digits from two look-ups, then the leading zeros shifted out: no
+    // branch on the number of digits, which varies from number to number.
+    const std::uint64_t four = kTwoDigits[whole / 100] | std::uint64_t{kTwoDigits[whole % 100]} << 16;
+    const std::size_t digits = 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000);
+    text.bytes = (four >> 8 * (4 - digits)) << 8 | sign;
+    text.size = digits + 1;
+    return text;
   }
-  *--at = value < 0 ? '-' : ' ';
-  start_ = at;
+  // From the last digit to the first, each shifting the later ones up a byte.
+  for (auto rest = whole; rest != 0; rest /= 10) {
+    text.bytes = text.bytes << 8 | static_cast<std::uint64_t>('0' + rest % 10);
+    ++text.size;
+  }
+  text.bytes = text.bytes << 8 | sign;
+  ++text.size;
+  return text;
 }
 
 void append_number_text(std::string& text, float value) {
-  const WholeNumberText whole(value);
-  append_text(text, whole.held() ? whole.padded().view() : std::string_view(general_number_text(value)));
+  const ShortNumberText whole = short_number_text(value);
+  if (whole.size != 0) {
+    char bytes[8];
+    std::memcpy(bytes, &whole.bytes, sizeof bytes);
+    append_text(text, std::string_view(bytes, whole.size));
+  } else {
+    append_text(text, general_number_text(value));
+  }
 }
 
 }  // namespace quorvex

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -14,28 +15,24 @@ std::string number_text(float value);
 // Appends the number text of `value` to `text` (error 15 beyond the limit).
 void append_number_text(std::string& text, float value);
 
-// The number text of a whole number from 1 to 9,999,999 or of its negative:
-// its sign and digits, and room to spare for a fixed-width copy. It is what
-// the years, volumes, pages and entry numbers of entries are (four to six an
-// entry), made about thirty times faster than the general conversion through
-// 18 digits (the NumberText benchmark). Other values are not held.
-class WholeNumberText {
- public:
-  explicit WholeNumberText(float value);
-  bool held() const { return start_ != nullptr; }
-  PaddedView padded() const { return {start_, static_cast<std::size_t>(bytes_.data() + kEnd - start_)}; }
-
- private:
-  static constexpr std::size_t kEnd = 8;  // a sign and seven digits end here
-  std::array<char, kEnd + kCopyWidth> bytes_{};
-  const char* start_ = nullptr;
+// The number text of a whole number from 1 to 9,999,999 or of its negative,
+// at most eight bytes: the sign and the digits, in memory order in one 64-bit
+// word. It is what the years, volumes, pages and entry numbers of entries are
+// (four to six an entry), made about thirty times faster than the general
+// conversion through 18 digits (the NumberText benchmark), and written with
+// one store: a text built byte by byte and copied at once would stall the
+// copy until those stores are done. `size` 0: not such a number.
+struct ShortNumberText {
+  std::uint64_t bytes = 0;
+  std::size_t size = 0;
 };
+ShortNumberText short_number_text(float value);
 
 template <std::size_t Capacity>
 void append_number_text(TextBuffer<Capacity>& text, float value) {
-  const WholeNumberText whole(value);
-  if (whole.held()) {
-    text.append(whole.padded());
+  const ShortNumberText whole = short_number_text(value);
+  if (whole.size != 0) {
+    text.append_word(whole.bytes, whole.size);
   } else {
     text.append(std::string_view(number_text(value)));
   }

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "text/text.hpp"
@@ -60,6 +61,14 @@ class TextBuffer {
   std::size_t size() const { return size_; }
   void clear() { size_ = 0; }
   void resize(std::size_t size) { size_ = size < size_ ? size : size_; }  // takes back the end
+
+  // Appends the first `size` bytes (at most 8) of `bytes` as they lie in
+  // memory, with one store.
+  void append_word(std::uint64_t bytes, std::size_t size) {
+    if (size_ + size > Capacity) text_too_long();
+    __builtin_memcpy(end(), &bytes, sizeof bytes);
+    size_ += size;
+  }
 
   // Literals, padded texts, other buffers and any other text, in one call.
   template <typename... Parts>

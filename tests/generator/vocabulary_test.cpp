@@ -43,6 +43,18 @@ TEST(Vocabulary, ListsHaveTheirCountsAndSpecialEntries) {
   EXPECT_EQ(words(List::kPublishers)[13].view(), "Ryiadh: Wahhabi Press");
 }
 
+// Every word is copied with a fixed-width move that reads past its end; the
+// sanitizer build checks that each such read stays in the vocabulary.
+TEST(Vocabulary, EveryWordCopiesWhole) {
+  for (int i = 0; i < kListCount; ++i) {
+    for (const PaddedView w : words(static_cast<List>(i + 1))) {
+      Phrase copy;
+      copy.append(w);
+      EXPECT_EQ(copy.view(), w.view());
+    }
+  }
+}
+
 TEST(PickWord, PositionsAtTheBoundaries) {
   const double top = 1 - 0x1p-31;  // rounds to 1.0 in single precision
   const struct {

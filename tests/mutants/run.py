@@ -5,7 +5,9 @@ change), so it is run by hand, not by CI:
 
     python3 tests/mutants/run.py [NAME ...]
 
-Each change must be found in its file exactly once."""
+Each change must be found in its file exactly once. A change marked
+"sanitized" is tested in a build with the address and undefined-behaviour
+sanitizers: a read past the end of an array shows only there."""
 import os
 import shutil
 import subprocess
@@ -66,6 +68,12 @@ MUTANTS = [
     ("CONS: behind the screen on a terminal", "src/program/main.cpp",
      "channels.set_console_device_on_screen(terminal.output_is_screen());", ""),
     ("another version", "src/program/main.cpp", '"quorvex 1.3\\n"', '"quorvex 1.4\\n"'),
+    ("a whole number with a digit too few", "src/text/number_text.cpp",
+     "(whole >= 100) + (whole >= 1000)", "(whole >= 100) + (whole > 1000)"),
+    ("copies run past the vocabulary's end", "src/generator/vocabulary.cpp",
+     "std::array<char, kWordBytes + kCopyWidth> arena{};", "std::array<char, kWordBytes + 1> arena{};", "sanitized"),
+    ("a text's capacity not checked", "src/text/text_buffer.hpp",
+     "if (size_ + (part_size(parts) + ... + 0) > Capacity) text_too_long();", ""),
 ]
 
 
@@ -74,11 +82,21 @@ def main():
     work = tempfile.mkdtemp(prefix="quorvex-mutants-")
     src = os.path.join(work, "src")
     shutil.copytree(ROOT, src, ignore=shutil.ignore_patterns(".git", "build*"))
-    build = os.path.join(work, "build")
-    subprocess.run(["cmake", "-S", src, "-B", build, "-DQUORVEX_TESTS=ON", "-DCMAKE_BUILD_TYPE=RelWithDebInfo"],
-                   check=True, capture_output=True)
+    builds = {}
+
+    def build_dir(sanitized):
+        if sanitized not in builds:
+            build = os.path.join(work, "build-sanitize" if sanitized else "build")
+            options = ["-DQUORVEX_SANITIZE=ON", "-DCMAKE_BUILD_TYPE=Debug"] if sanitized else [
+                "-DCMAKE_BUILD_TYPE=RelWithDebInfo"]
+            subprocess.run(["cmake", "-S", src, "-B", build, "-DQUORVEX_TESTS=ON"] + options, check=True,
+                           capture_output=True)
+            builds[sanitized] = build
+        return builds[sanitized]
+
     missed = []
-    for name, path, old, new in chosen:
+    for name, path, old, new, *how in chosen:
+        build = build_dir(how == ["sanitized"])
         file = os.path.join(src, path)
         with open(file, encoding="latin-1") as f:
             original = f.read()
@@ -101,7 +119,6 @@ def main():
         print(f"{name}: {result}", flush=True)
         with open(file, "w", encoding="latin-1") as f:
             f.write(original)
-    subprocess.run(["cmake", "--build", build, "-j", str(os.cpu_count() or 2)], capture_output=True)
     shutil.rmtree(work, ignore_errors=True)
     print(f"{len(chosen) - len(missed)} of {len(chosen)} changes caught")
     return 1 if missed else 0

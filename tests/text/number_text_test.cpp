@@ -45,5 +45,29 @@ TEST(NumberText, Forms) {
   for (const auto& c : cases) EXPECT_EQ(number_text(c.value), c.text) << c.value;
 }
 
+// Whole numbers have their own quick path, in both kinds of text: every
+// number of up to five digits, then samples to seven, and their negatives.
+TEST(NumberText, WholeNumbersAreTheirDigits) {
+  Text text;
+  for (long n = 1; n < 10000000; n += n < 100000 ? 1 : 997) {
+    for (const long v : {n, -n}) {
+      const std::string want = (v < 0 ? "-" : " ") + std::to_string(n);
+      text.clear();
+      text.append("x");
+      append_number_text(text, static_cast<float>(v));
+      ASSERT_EQ(text.view(), "x" + want);
+      std::string plain = "x";
+      append_number_text(plain, static_cast<float>(v));
+      ASSERT_EQ(plain, "x" + want);
+    }
+  }
+  // Beyond seven digits and with a fraction the general form is used.
+  text.clear();
+  append_number_text(text, 10000000);
+  append_number_text(text, 0.5f);
+  append_number_text(text, 0);
+  EXPECT_EQ(text.view(), " 1E+7 .5 0");
+}
+
 }  // namespace
 }  // namespace quorvex
