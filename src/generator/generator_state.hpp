@@ -12,9 +12,10 @@ namespace quorvex {
 // whatever the subject builders left there.
 struct GeneratorState {
   explicit GeneratorState(DrawSource& draws) : source(draws) {}
+  explicit GeneratorState(RandomSource& lcg) : source(lcg), lcg_(&lcg) {}
 
-  // One draw, exact.
-  double draw() { return source.random_draw(); }
+  // One draw, exact. The program's own source is called directly, inlined.
+  double draw() { return lcg_ ? lcg_->random_draw() : source.random_draw(); }
   // One draw stored into the shared choice variable (rounded to single).
   float choose() { return choice_draw = static_cast<float>(draw()); }
 
@@ -33,6 +34,9 @@ struct GeneratorState {
     PaddedView category, group;
     Phrase time_part, journal_name;
   } scratch;
+
+ private:
+  RandomSource* lcg_ = nullptr;  // set when `source` is the program's LCG
 };
 
 // Fraction thresholds are compared at double precision, never rounded to

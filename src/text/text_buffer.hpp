@@ -2,6 +2,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "text/text.hpp"
@@ -70,6 +71,14 @@ class TextBuffer {
     size_ += size;
   }
 
+  // The padded parts one after the other.
+  void append_all(std::span<const PaddedView> parts) {
+    std::size_t total = size_;
+    for (const PaddedView part : parts) total += part.size();
+    if (total > Capacity) text_too_long();
+    for (const PaddedView part : parts) put(part);
+  }
+
   // Literals, padded texts, other buffers and any other text, in one call.
   template <typename... Parts>
   void append(const Parts&... parts) {
@@ -135,7 +144,7 @@ void assign_text(TextBuffer<Capacity>& text, const Parts&... parts) {
 class Pieces {
  public:
   static constexpr std::size_t kCapacity = 16;     // the longest phrase has 8 parts
-  static constexpr std::size_t kLiteralRoom = 64;  // ... and 4 literals of 4 bytes
+  static constexpr std::size_t kLiteralWidth = 8;  // the longest literal of a phrase has 4 bytes
 
   Pieces() = default;
   Pieces(const Pieces&) = delete;  // the parts may view the pieces' own room
@@ -143,7 +152,7 @@ class Pieces {
 
   std::size_t size() const { return count_; }
   void resize(std::size_t count) { count_ = count < count_ ? count : count_; }  // takes back the last parts
-  void clear() { count_ = literal_used_ = 0; }
+  void clear() { count_ = 0; }
 
   void add(PaddedView part) {
     if (count_ == kCapacity) too_many_parts();
@@ -153,23 +162,21 @@ class Pieces {
   void add(const TextBuffer<C>& part) {
     add(part.padded());
   }
+  // A literal is kept in the room of the part it becomes.
   template <std::size_t N>
   void add(const char (&literal)[N]) {
-    if (literal_used_ + (N - 1) > kLiteralRoom) too_many_parts();
-    char* at = literal_room_.data() + literal_used_;
+    static_assert(N - 1 <= kLiteralWidth, "a literal part longer than its room");
+    if (count_ == kCapacity) too_many_parts();
+    char* at = literals_.data() + count_ * kLiteralWidth;
     __builtin_memcpy(at, literal, N - 1);
-    literal_used_ += N - 1;
-    add(PaddedView(at, N - 1));
+    parts_[count_++] = PaddedView(at, N - 1);
   }
 
   // Appends the joined parts to `text` (error 15 beyond its capacity, the
   // text unchanged).
   template <std::size_t Capacity>
   void append_to(TextBuffer<Capacity>& text) const {
-    std::size_t total = text.size();
-    for (std::size_t i = 0; i < count_; ++i) total += parts_[i].size();
-    if (total > Capacity) text_too_long();
-    for (std::size_t i = 0; i < count_; ++i) text.append(parts_[i]);
+    text.append_all(std::span(parts_.data(), count_));
   }
 
  private:
@@ -177,8 +184,7 @@ class Pieces {
 
   std::array<PaddedView, kCapacity> parts_{};
   std::size_t count_ = 0;
-  std::array<char, kLiteralRoom + kCopyWidth> literal_room_{};
-  std::size_t literal_used_ = 0;
+  std::array<char, kCapacity * kLiteralWidth + kCopyWidth> literals_{};
 };
 
 template <typename... Parts>

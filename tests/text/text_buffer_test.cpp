@@ -90,11 +90,13 @@ TEST(Pieces, LimitsAreErrors) {
   EXPECT_EQ(testing::error_of([&] { pieces.add(word.view()); }), err::kInternalError);
 
   Pieces literals;
-  for (std::size_t i = 0; i < Pieces::kLiteralRoom / 4; ++i) {
-    literals.add("abcd");
-    if (literals.size() == Pieces::kCapacity) literals.resize(0);  // room for literals is not given back
-  }
+  for (std::size_t i = 0; i < Pieces::kCapacity; ++i) literals.add("abcd");
   EXPECT_EQ(testing::error_of([&] { literals.add("e"); }), err::kInternalError);
+  literals.resize(2);  // the room of the parts taken back is theirs again
+  literals.add("xy");
+  Text joined;
+  literals.append_to(joined);
+  EXPECT_EQ(joined.view(), "abcdabcdxy");
 
   TextBuffer<4> small;
   small.append("ab");
