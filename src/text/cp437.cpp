@@ -66,8 +66,8 @@ int cp437_code_of(char32_t code) {
 namespace {
 
 // True when none of the eight bytes is below 0x20 or from 0x7F up. Eight
-// bytes a step make the glyphs of an entry three times cheaper than a test
-// a byte (the EntryGlyphs benchmark: 25 against 77 ns).
+// bytes a test, two tests a step, make the glyphs of an entry several times
+// cheaper than a test a byte (the EntryGlyphs benchmark).
 bool all_plain(const char* bytes) {
   std::uint64_t w;
   std::memcpy(&w, bytes, sizeof w);
@@ -78,14 +78,28 @@ bool all_plain(const char* bytes) {
   return (below_space | from_delete) == 0;
 }
 
+bool is_plain(char byte) { return byte >= 0x20 && byte < 0x7F; }
+
+// The length of the run of printable ASCII at the start of `bytes`.
+std::size_t plain_run(std::string_view bytes) {
+  const char* data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::size_t plain = 0;
+  while (plain + 16 <= size && all_plain(data + plain) && all_plain(data + plain + 8)) plain += 16;
+  if (plain + 8 <= size && all_plain(data + plain)) plain += 8;
+  // The last eight bytes at once when they hold the rest: a row rarely ends
+  // on a step.
+  if (size >= 8 && plain + 8 > size && all_plain(data + size - 8)) return size;
+  while (plain < size && is_plain(data[plain])) ++plain;
+  return plain;
+}
+
 }  // namespace
 
 void append_glyphs(std::string& out, std::string_view bytes) {
   while (!bytes.empty()) {
     // Printable ASCII is its own glyph: copy such runs whole.
-    std::size_t plain = 0;
-    while (plain + 8 <= bytes.size() && all_plain(bytes.data() + plain)) plain += 8;
-    while (plain < bytes.size() && bytes[plain] >= 0x20 && bytes[plain] < 0x7F) ++plain;
+    const std::size_t plain = plain_run(bytes);
     out.append(bytes.substr(0, plain));
     if (plain == bytes.size()) return;
     out.append(kGlyphs[static_cast<unsigned char>(bytes[plain])]);
