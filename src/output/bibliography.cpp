@@ -3,6 +3,7 @@
 #include "output/channel.hpp"
 #include "text/number_text.hpp"
 #include "text/text.hpp"
+#include "text/text_buffer.hpp"
 
 namespace quorvex {
 
@@ -17,7 +18,9 @@ void write_heading_line(Channels& channels, int channel) {
 }
 
 void write_entry_line(Channels& channels, int channel, float entry_number, std::string_view entry_text) {
-  channels.write_text(channel, number_text(entry_number));
+  TextBuffer<16> number;  // any number text fits
+  append_number_text(number, entry_number);
+  channels.write_text(channel, number.view());
   channels.write_text(channel, ". ");
   channels.write_text(channel, entry_text);
   channels.write_text(channel, " <br>");
