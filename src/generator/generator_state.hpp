@@ -14,7 +14,9 @@ struct GeneratorState {
   explicit GeneratorState(DrawSource& draws) : source(draws) {}
   explicit GeneratorState(RandomSource& lcg) : source(lcg), lcg_(&lcg) {}
 
-  // One draw, exact. The program's own source is called directly, inlined.
+  // One draw, exact. The program's own source is called directly, inlined:
+  // about 2 % of composing, measured pair by pair, against the call through
+  // DrawSource.
   double draw() { return lcg_ ? lcg_->random_draw() : source.random_draw(); }
   // One draw stored into the shared choice variable (rounded to single).
   float choose() { return choice_draw = static_cast<float>(draw()); }

@@ -117,7 +117,7 @@ constexpr std::size_t kWordCount = [] {
 
 // Every word once, one after the other, and room after the last for a
 // fixed-width copy: so each word is a PaddedView.
-constexpr auto kWordBytes = [] {
+constexpr std::size_t kWordBytes = [] {
   std::size_t size = 0;
   for (const auto list : kLists) {
     for (const auto word : list) size += word.size();
