@@ -1,44 +1,78 @@
 #pragma once
-#include <string>
+#include <cstdint>
+#include <memory>
 
 #include "generator/random_source.hpp"
 #include "text/text_buffer.hpp"
 
 namespace quorvex {
 
+// What the composers build before they know where it goes. Kept apart from
+// the draw variables and reused from one entry to the next; the pieces view
+// constant words and `time_part`, and live until the next title.
+struct Scratch {
+  Phrase first_subject, second_subject, third_subject;
+  Pieces setting, doctrine_title, concept_title;
+  PaddedView category, group;
+  Phrase time_part, journal_name;
+};
+
 // The generator's one object: its draw source and the variables that the
 // composers and builders share. Which builder last stored a draw in
 // `choice_draw` is behaviour: the title composer's third-subject test reads
 // whatever the subject builders left there.
-struct GeneratorState {
-  explicit GeneratorState(DrawSource& draws) : source(draws) {}
-  explicit GeneratorState(RandomSource& lcg) : source(lcg), lcg_(&lcg) {}
+class GeneratorState {
+  std::unique_ptr<Scratch> owned_scratch_;  // first: `scratch` refers to it
 
-  // One draw, exact. The program's own source is called directly, inlined:
-  // about 2 % of composing, measured pair by pair, against the call through
-  // DrawSource.
-  double draw() { return lcg_ ? lcg_->random_draw() : source.random_draw(); }
+ public:
+  // Draws from `draws`, a script in tests.
+  explicit GeneratorState(DrawSource& draws)
+      : owned_scratch_(std::make_unique<Scratch>()), scratch(*owned_scratch_), scripted_(&draws) {}
+  // Draws from here on where `lcg` stands; `lcg` itself stays where it is.
+  explicit GeneratorState(const RandomSource& lcg)
+      : owned_scratch_(std::make_unique<Scratch>()), scratch(*owned_scratch_), lcg_state_(lcg.generator_state()) {}
+  GeneratorState(const GeneratorState&) = delete;
+  GeneratorState& operator=(const GeneratorState&) = delete;
+
+  // One draw, exact. The program's own generator is a state held here and
+  // advanced in place.
+  double draw() { return scripted_ ? scripted_->random_draw() : RandomSource::advance(lcg_state_) * 0x1p-31; }
   // One draw stored into the shared choice variable (rounded to single).
   float choose() { return choice_draw = static_cast<float>(draw()); }
+  // The program's generator state after the draws so far.
+  std::uint32_t generator_state() const { return lcg_state_; }
 
-  DrawSource& source;
+  // A state that draws on from here and shares this one's scratch space,
+  // for a composer that keeps it in registers (see compose_title); `resume`
+  // takes its draws and variables back.
+  GeneratorState borrowed() const { return GeneratorState(*this, Borrow{}); }
+  void resume(const GeneratorState& borrowed) {
+    choice_draw = borrowed.choice_draw;
+    branch_draw = borrowed.branch_draw;
+    period_adjective_flag = borrowed.period_adjective_flag;
+    year = borrowed.year;
+    lcg_state_ = borrowed.lcg_state_;
+  }
+
   float choice_draw = 0;
   float branch_draw = 0;  // used by the subject and theme builders only
   bool period_adjective_flag = false;
   float year = 0;
-
-  // What the composers build before they know where it goes. Kept here so
-  // that its space is reused from one entry to the next; the pieces view
-  // constant words and `time_part`, and live until the next title.
-  struct Scratch {
-    Phrase first_subject, second_subject, third_subject;
-    Pieces setting, doctrine_title, concept_title;
-    PaddedView category, group;
-    Phrase time_part, journal_name;
-  } scratch;
+  Scratch& scratch;
 
  private:
-  RandomSource* lcg_ = nullptr;  // set when `source` is the program's LCG
+  struct Borrow {};
+  GeneratorState(const GeneratorState& other, Borrow)
+      : choice_draw(other.choice_draw),
+        branch_draw(other.branch_draw),
+        period_adjective_flag(other.period_adjective_flag),
+        year(other.year),
+        scratch(other.scratch),
+        scripted_(other.scripted_),
+        lcg_state_(other.lcg_state_) {}
+
+  DrawSource* scripted_ = nullptr;  // none: the program's generator
+  std::uint32_t lcg_state_ = 0;
 };
 
 // Fraction thresholds are compared at double precision, never rounded to

@@ -1,7 +1,10 @@
 #pragma once
+#include <cmath>
 #include <string_view>
 
 #include "generator/generator_state.hpp"
+#include "generator/word_picker.hpp"
+#include "text/number_text.hpp"
 #include "text/text_buffer.hpp"
 
 namespace quorvex {
@@ -13,7 +16,7 @@ namespace quorvex {
 
 // A social group, a category, process or doctrine phrase, or an institution
 // (branch draw in `branch_draw`).
-void subject_phrase(GeneratorState& state, Phrase& out);
+inline void subject_phrase(GeneratorState& state, Phrase& out);
 // A social category or a doctrine phrase (branch draw in `branch_draw`).
 template <typename Out>
 void theme_phrase(GeneratorState& state, Out& out);
@@ -33,6 +36,129 @@ void setting_phrase(GeneratorState& state, Out& out);
 template <typename Out>
 void place_phrase(GeneratorState& state, Out& out);
 // A regional adjective; a period-like one (positions 15 to 22) sets the flag.
-PaddedView pick_regional_adjective(GeneratorState& state);
+inline PaddedView pick_regional_adjective(GeneratorState& state);
+
+// Definitions, here so that a composer can take them in whole (see
+// compose_title).
+
+namespace grammar_detail {
+inline PaddedView word(GeneratorState& state, List list) { return pick_word(state, list).word; }
+}  // namespace grammar_detail
+
+inline void subject_phrase(GeneratorState& state, Phrase& out) {
+  // Fractions are compared at double precision: the stored single-precision
+  // draw widened, not the fraction rounded.
+  const double branch = state.branch_draw = static_cast<float>(state.draw());
+  if (branch < kOneSixth) {
+    append_text(out, grammar_detail::word(state, List::kSocialGroups));
+  } else if (branch < kOneThird) {
+    category_phrase(state, out);
+  } else if (branch < kOneHalf) {
+    process_phrase(state, out);
+  } else if (branch < kFiveSixths) {
+    doctrine_phrase(state, out);
+  } else {
+    append_text(out, grammar_detail::word(state, List::kInstitutions));
+  }
+}
+
+template <typename Out>
+void theme_phrase(GeneratorState& state, Out& out) {
+  state.branch_draw = static_cast<float>(state.draw());
+  if (state.branch_draw < 0.5f) {
+    append_text(out, grammar_detail::word(state, List::kSocialCategories));
+  } else {
+    doctrine_phrase(state, out);
+  }
+}
+
+template <typename Out>
+void process_phrase(GeneratorState& state, Out& out) {
+  const float c = state.choose();
+  const auto process = grammar_detail::word(state, List::kProcesses);
+  if (c < 0.5f) {
+    append_text(out, process);
+  } else {
+    append_text(out, grammar_detail::word(state, List::kQualifiers), " ", process);
+  }
+}
+
+template <typename Out>
+void doctrine_phrase(GeneratorState& state, Out& out) {
+  const auto doctrine = grammar_detail::word(state, List::kDoctrines);
+  const float c = state.choose();
+  if (c < 0.5f) {
+    append_text(out, doctrine);
+  } else {
+    append_text(out, grammar_detail::word(state, List::kModifiers), " ", doctrine);
+  }
+}
+
+template <typename Out>
+void category_phrase(GeneratorState& state, Out& out) {
+  const auto category = grammar_detail::word(state, List::kSocialCategories);
+  const auto group = grammar_detail::word(state, List::kSocialGroups);
+  const auto adjective = grammar_detail::word(state, List::kConceptAdjectives);
+  const float c = state.choose();
+  if (c < 0.5f) {
+    append_text(out, category);
+  } else if (c < 0.75f) {
+    append_text(out, "the ", category, " of ", group);
+  } else {
+    append_text(out, adjective, " ", category);
+  }
+}
+
+// From this position on, the regional adjectives name a period ("Contemporary",
+// "Interwar", "19th Century"), and a setting then leaves its time part out.
+inline constexpr int kFirstPeriodAdjective = 15;
+
+inline PaddedView pick_regional_adjective(GeneratorState& state) {
+  const auto picked = pick_word(state, List::kRegionalAdjectives);
+  if (picked.position >= kFirstPeriodAdjective) state.period_adjective_flag = true;
+  return picked.word;
+}
+
+template <typename Out>
+void place_phrase(GeneratorState& state, Out& out) {
+  const float c = state.choose();
+  const auto place = grammar_detail::word(state, List::kPlaces);
+  if (c < 0.5f) {
+    append_text(out, place);
+    return;
+  }
+  const auto first = pick_regional_adjective(state);
+  PaddedView second;
+  do {
+    second = pick_regional_adjective(state);
+  } while (second == first);
+  append_text(out, second, " ", first, " ", place);
+}
+
+template <typename Out>
+void setting_phrase(GeneratorState& state, Out& out) {
+  state.period_adjective_flag = false;
+  const auto preposition = grammar_detail::word(state, List::kPrepositions);
+  Phrase& time_part = state.scratch.time_part;
+  assign_text(time_part, preposition, " ");
+  if (state.choose() < 0.7f) {
+    append_text(time_part, grammar_detail::word(state, List::kPeriods));
+  } else {
+    // The year comes from the exact draw, so it never reaches 2000.
+    state.year = static_cast<float>(std::floor(state.draw() * 500 + 1500));
+    append_number_text(time_part, state.year);
+  }
+  // The place part goes to `out` at once and is taken back if unused.
+  const std::size_t start = out.size();
+  append_text(out, "in ");
+  place_phrase(state, out);
+  const float combination = state.choose();  // which of the time and the place parts stay
+  if (combination < kOneThird) {
+    out.resize(start);
+    append_text(out, time_part);
+  } else if (combination >= kTwoThirds && !state.period_adjective_flag) {
+    append_text(out, " ", time_part);
+  }
+}
 
 }  // namespace quorvex

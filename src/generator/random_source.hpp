@@ -29,11 +29,14 @@ class RandomSource final : public DrawSource {
   std::uint32_t generator_state() const { return state_; }
 
   // Advances once and returns the top 31 bits of the new state.
-  std::uint32_t advance() {
-    state_ = state_ * kMultiplier + 1u;
-    return state_ >> 1;
-  }
+  std::uint32_t advance() { return advance(state_); }
   double random_draw() override { return advance() * 0x1p-31; }
+
+  // The same step on a state kept elsewhere.
+  static std::uint32_t advance(std::uint32_t& state) {
+    state = state * kMultiplier + 1u;
+    return state >> 1;
+  }
 
  private:
   std::uint32_t state_ = kStartState;

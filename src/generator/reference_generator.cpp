@@ -5,10 +5,17 @@
 
 namespace quorvex {
 
-struct ReferenceGenerator::Impl {
-  explicit Impl(float seed) { source.seed(seed); }
+namespace {
+RandomSource seeded(float seed) {
   RandomSource source;
-  GeneratorState draws{source};
+  source.seed(seed);
+  return source;
+}
+}  // namespace
+
+struct ReferenceGenerator::Impl {
+  explicit Impl(float seed) : draws(seeded(seed)) {}
+  GeneratorState draws;
   Text entry;  // reused from entry to entry
 };
 
@@ -19,6 +26,6 @@ std::string ReferenceGenerator::next_entry() {
   compose_entry(impl_->draws, impl_->entry);
   return std::string(impl_->entry.view());
 }
-std::uint32_t ReferenceGenerator::generator_state() const { return impl_->source.generator_state(); }
+std::uint32_t ReferenceGenerator::generator_state() const { return impl_->draws.generator_state(); }
 
 }  // namespace quorvex

@@ -21,7 +21,7 @@ TEST(Generator, SharesComeOutAsDesigned) {
   const int n = 200000;
   int kinds[3] = {};
   for (int i = 0; i < n; ++i) {
-    const float kind_draw = static_cast<float>(RandomSource(source).random_draw());
+    const float kind_draw = static_cast<float>(RandomSource(g.generator_state()).random_draw());
     kinds[static_cast<int>(entry_kind(kind_draw))]++;
     compose_entry(g);
   }

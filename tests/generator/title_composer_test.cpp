@@ -86,5 +86,25 @@ TEST(ComposeTitle, SettingDrawAtTheThreshold) {
   EXPECT_EQ(title_for(kOneSubject + std::vector<double>{0.9000001} + rest), "Women");
 }
 
+// A title is made on a borrowed copy of the state: what its builders leave
+// in the shared variables, and the draws it took, must come back.
+TEST(ComposeTitle, LeavesTheSharedVariablesAsItsBuildersDid) {
+  const std::vector<double> period_setting = {pick(1, 5), 0.9, 0.5, 0.5, pick(2, 32), pick(16, 22), pick(5, 22), 0.9};
+  auto rest = after_subjects(0.4, 0.3);
+  rest.erase(rest.begin());
+  ScriptedDraws draws(kOneSubject + std::vector<double>{exactly(0.9f)} + period_setting + rest +
+                      std::vector<double>{0.25});
+  GeneratorState g(draws);
+  Text title;
+  compose_title(g, title);
+  EXPECT_EQ(title.view(), "Women in Urban Modern Michigan");
+  EXPECT_EQ(g.choice_draw, 0.3f);  // the shape draw
+  EXPECT_EQ(g.branch_draw, 0.1f);  // the concept title's theme
+  EXPECT_TRUE(g.period_adjective_flag);
+  EXPECT_EQ(g.year, 1750.0f);
+  EXPECT_EQ(g.draw(), 0.25);  // the next draw is the next in the script
+  EXPECT_TRUE(draws.all_used());
+}
+
 }  // namespace
 }  // namespace quorvex
