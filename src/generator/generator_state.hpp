@@ -46,13 +46,7 @@ class GeneratorState {
   // for a composer that keeps it in registers (see compose_title); `resume`
   // takes its draws and variables back.
   GeneratorState borrowed() const { return GeneratorState(*this, Borrow{}); }
-  void resume(const GeneratorState& borrowed) {
-    choice_draw = borrowed.choice_draw;
-    branch_draw = borrowed.branch_draw;
-    period_adjective_flag = borrowed.period_adjective_flag;
-    year = borrowed.year;
-    lcg_state_ = borrowed.lcg_state_;
-  }
+  void resume(const GeneratorState& borrowed) { take_draws_from(borrowed); }
 
   float choice_draw = 0;
   float branch_draw = 0;  // used by the subject and theme builders only
@@ -62,14 +56,16 @@ class GeneratorState {
 
  private:
   struct Borrow {};
-  GeneratorState(const GeneratorState& other, Borrow)
-      : choice_draw(other.choice_draw),
-        branch_draw(other.branch_draw),
-        period_adjective_flag(other.period_adjective_flag),
-        year(other.year),
-        scratch(other.scratch),
-        scripted_(other.scripted_),
-        lcg_state_(other.lcg_state_) {}
+  GeneratorState(const GeneratorState& other, Borrow) : scratch(other.scratch) { take_draws_from(other); }
+  // The draw source and every draw variable; one list for borrowing and resuming.
+  void take_draws_from(const GeneratorState& other) {
+    choice_draw = other.choice_draw;
+    branch_draw = other.branch_draw;
+    period_adjective_flag = other.period_adjective_flag;
+    year = other.year;
+    scripted_ = other.scripted_;
+    lcg_state_ = other.lcg_state_;
+  }
 
   DrawSource* scripted_ = nullptr;  // none: the program's generator
   std::uint32_t lcg_state_ = 0;

@@ -82,6 +82,9 @@ constexpr auto kTwoDigits = [] {
   return table;
 }();
 
+// The four digits of 0..9999, leading zeros included, in memory order.
+std::uint64_t four_digits(unsigned n) { return kTwoDigits[n / 100] | std::uint64_t{kTwoDigits[n % 100]} << 16; }
+
 }  // namespace
 
 ShortNumberText short_number_text(float value) {
@@ -90,25 +93,14 @@ ShortNumberText short_number_text(float value) {
   if (!(magnitude >= 1 && magnitude < 1e7f && magnitude == static_cast<float>(static_cast<unsigned>(magnitude))))
     return {};
   const auto whole = static_cast<unsigned>(magnitude);
+  // Eight digits from four look-ups, then the leading zeros shifted out and
+  // the sign put in front: no branch on the number of digits, which varies
+  // from number to number.
+  const std::uint64_t eight = four_digits(whole / 10000) | four_digits(whole % 10000) << 32;
+  const std::size_t digits =
+      1 + (whole >= 10) + (whole >= 100) + (whole >= 1000) + (whole >= 10000) + (whole >= 100000) + (whole >= 1000000);
   const std::uint64_t sign = static_cast<unsigned char>(value < 0 ? '-' : ' ');
-  ShortNumberText text;
-  if (whole < 10000) {
-    // Four digits from two look-ups, then the leading zeros shifted out: no
-    // branch on the number of digits, which varies from number to number.
-    const std::uint64_t four = kTwoDigits[whole / 100] | std::uint64_t{kTwoDigits[whole % 100]} << 16;
-    const std::size_t digits = 1 + (whole >= 10) + (whole >= 100) + (whole >= 1000);
-    text.bytes = (four >> 8 * (4 - digits)) << 8 | sign;
-    text.size = digits + 1;
-    return text;
-  }
-  // From the last digit to the first, each shifting the later ones up a byte.
-  for (auto rest = whole; rest != 0; rest /= 10) {
-    text.bytes = text.bytes << 8 | static_cast<std::uint64_t>('0' + rest % 10);
-    ++text.size;
-  }
-  text.bytes = text.bytes << 8 | sign;
-  ++text.size;
-  return text;
+  return {(eight >> 8 * (8 - digits)) << 8 | sign, digits + 1};
 }
 
 void append_number_text(std::string& text, float value) {
