@@ -4,11 +4,11 @@
 #include <string>
 
 #include "console/console.hpp"
-#include "generator/entry_composer.hpp"
 #include "generator/generator_state.hpp"
 #include "generator/random_source.hpp"
 #include "output/bibliography.hpp"
 #include "output/channel.hpp"
+#include "program/composed_entries.hpp"
 #include "program/seed_dialogue.hpp"
 #include "text/text.hpp"
 
@@ -48,15 +48,15 @@ void Driver::run() {
   location_ = location::kEntryLoop;
   GeneratorState draws(source_);
   const std::uint64_t last = entries_for_count(entry_count);
-  Text entry;
+  ComposedEntries entries(draws, last);
   for (std::uint64_t entry_number = 1; entry_number <= last; ++entry_number) {
     if (between_entries_) between_entries_();
     console_.end_line();
-    compose_entry(draws, entry);
-    console_.print_text(entry.view());
+    const std::string_view entry = entries.next();
+    console_.print_text(entry);
     console_.end_line();
     console_.checkpoint();
-    write_entry_line(channels_, kOutputChannel, static_cast<float>(entry_number), entry.view());
+    write_entry_line(channels_, kOutputChannel, static_cast<float>(entry_number), entry);
   }
 
   location_ = location::kCloseOutput;

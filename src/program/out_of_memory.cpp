@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
 
@@ -12,13 +13,14 @@ namespace quorvex {
 
 namespace {
 
-// The new-handler's one piece of state, as a signal handler's would be.
-char* g_reserve = nullptr;
+// The new-handler's one piece of state, as a signal handler's would be;
+// atomic, so that two threads short of memory cannot both give it up.
+std::atomic<char*> g_reserve = nullptr;
 
 void on_out_of_memory() {
-  if (g_reserve == nullptr) end_out_of_memory();
-  std::free(g_reserve);
-  g_reserve = nullptr;
+  char* const reserve = g_reserve.exchange(nullptr);
+  if (reserve == nullptr) end_out_of_memory();
+  std::free(reserve);
   throw std::bad_alloc();
 }
 

@@ -53,6 +53,8 @@ inline void copy_padded(char* to, PaddedView part) {
 template <std::size_t Capacity>
 class TextBuffer {
  public:
+  static constexpr std::size_t kCapacity = Capacity;
+
   TextBuffer() = default;
   TextBuffer(const TextBuffer&) = delete;
   TextBuffer& operator=(const TextBuffer&) = delete;

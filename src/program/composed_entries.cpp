@@ -1,0 +1,131 @@
+#include "program/composed_entries.hpp"
+
+#include <sched.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "generator/entry_composer.hpp"
+
+namespace quorvex {
+
+namespace {
+
+// Composing needs a few KiB of stack; a small one leaves the most room
+// under a memory limit.
+constexpr std::size_t kComposerStack = 1024 * 1024;
+
+// The composer uses no file. While it shares the descriptor table, every
+// write call of the main thread takes a reference to its file and the
+// file's position lock, a cost a single-threaded process does not pay
+// (measured: the file's write calls 7 % slower). So it takes a table of its
+// own and closes its copies there; the standard ones stay for a
+// sanitizer's report. Nothing is closed unless the table is its own.
+void leave_descriptor_table() {
+  if (::unshare(CLONE_FILES) == 0) ::close_range(3, ~0U, 0);
+}
+
+}  // namespace
+
+void ComposedEntries::FreeBatches::operator()(Batch* batches) const { std::free(batches); }
+
+ComposedEntries::ComposedEntries(GeneratorState& draws, std::uint64_t count, Mode mode)
+    : draws_(draws), remaining_(count), unread_(count) {
+  if (mode != Mode::kAhead || count == 0) return;
+  // malloc, not new: a failure here is no error (entries are composed in
+  // turn) and must not spend the memory held back for the error stop.
+  batches_.reset(static_cast<Batch*>(std::malloc(kBatches * sizeof(Batch))));
+  if (!batches_) return;
+
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return;
+  pthread_attr_setstacksize(&attributes, kComposerStack);
+  // Signals are the main thread's business (it owns the terminal and the
+  // stop requests): the composer starts with every signal blocked.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  composer_started_ = pthread_create(&composer_, &attributes, run_composer, this) == 0;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+ComposedEntries::~ComposedEntries() {
+  if (!composer_started_) return;
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  pthread_join(composer_, nullptr);
+}
+
+void* ComposedEntries::run_composer(void* self) {
+  static_cast<ComposedEntries*>(self)->compose_ahead();
+  return nullptr;
+}
+
+void ComposedEntries::compose_ahead() {
+  leave_descriptor_table();
+  for (std::uint64_t batch = 0; remaining_ > 0; ++batch) {
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return stopping_ || batch - taken_ < kBatches; });
+      if (stopping_) return;
+    }
+    fill(batches_[batch % kBatches]);
+    {
+      const std::lock_guard lock(mutex_);
+      ++filled_;
+    }
+    changed_.notify_all();
+  }
+}
+
+void ComposedEntries::fill(Batch& batch) {
+  batch.count = 0;
+  batch.failed = false;
+  std::size_t used = 0;
+  try {
+    while (remaining_ > 0 && batch.count < kBatchEntries && used + Text::kCapacity <= kBatchBytes) {
+      --remaining_;
+      compose_entry(draws_, entry_);
+      std::memcpy(batch.bytes + used, entry_.view().data(), entry_.size());
+      used += entry_.size();
+      batch.ends[batch.count++] = static_cast<std::uint32_t>(used);
+    }
+  } catch (...) {
+    error_ = std::current_exception();
+    batch.failed = true;
+    remaining_ = 0;
+  }
+}
+
+std::string_view ComposedEntries::next() {
+  if (unread_ == 0) return {};
+  --unread_;
+  if (!composer_started_) {
+    compose_entry(draws_, entry_);
+    return entry_.view();
+  }
+  if (!current_ || position_ == current_->count) {
+    if (current_ && current_->failed) std::rethrow_exception(error_);
+    std::unique_lock lock(mutex_);
+    if (current_) {
+      ++taken_;
+      current_ = nullptr;
+      changed_.notify_all();
+    }
+    changed_.wait(lock, [&] { return filled_ > taken_; });
+    current_ = &batches_[taken_ % kBatches];
+    position_ = 0;
+    if (current_->count == 0) std::rethrow_exception(error_);
+  }
+  const std::uint32_t begin = position_ == 0 ? 0 : current_->ends[position_ - 1];
+  const std::uint32_t end = current_->ends[position_++];
+  return {current_->bytes + begin, end - begin};
+}
+
+}  // namespace quorvex
