@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test, each build in a directory of its own with the
 # tests forced on: a normal build with g++, the same under AddressSanitizer
-# and UndefinedBehaviorSanitizer, and a clang++ build (the golden files then
+# and UndefinedBehaviorSanitizer, under ThreadSanitizer, and a clang++ build (the golden files then
 # prove both compilers write the same bytes). A build that finds no tests
 # fails, and so does a build with -ffast-math that is not refused, and code
 # that does not keep the style of .clang-format.
@@ -9,6 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 jobs=$(nproc 2>/dev/null || echo 2)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1
 
 run() {  # directory, then configure arguments
   local dir=$1
@@ -41,6 +42,9 @@ rm -rf build-refused
 # (they are run by hand, see the README), so that they keep building.
 run build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DQUORVEX_WERROR=ON -DQUORVEX_BENCH=ON
 run build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON -DCMAKE_CXX_COMPILER=g++ -DQUORVEX_WERROR=ON
+# Entries are composed on a thread of their own beside the main one.
+run build-thread-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_THREAD_SANITIZE=ON -DCMAKE_CXX_COMPILER=g++ \
+  -DQUORVEX_WERROR=ON
 
 clang=$(command -v clang++ || command -v clang++-14 || true)
 if [ -n "$clang" ]; then

@@ -68,6 +68,7 @@ void* ComposedEntries::run_composer(void* self) {
 }
 
 void ComposedEntries::compose_ahead() {
+  pthread_setname_np(pthread_self(), kComposerName);  // as `top -H` and the tests see it
   leave_descriptor_table();
   for (std::uint64_t batch = 0; remaining_ > 0; ++batch) {
     {

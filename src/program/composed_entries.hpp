@@ -27,6 +27,7 @@ namespace quorvex {
 class ComposedEntries {
  public:
   enum class Mode { kAhead, kInTurn };
+  static constexpr char kComposerName[] = "quorvex-compose";  // the thread's name
 
   // Composes `count` entries from `draws`, which must outlive this object.
   ComposedEntries(GeneratorState& draws, std::uint64_t count, Mode mode = Mode::kAhead);
