@@ -78,6 +78,16 @@ MUTANTS = [
      "std::array<char, kWordBytes + kCopyWidth> arena{};", "std::array<char, kWordBytes + 1> arena{};", "sanitized"),
     ("a text's capacity not checked", "src/text/text_buffer.hpp",
      "if (size_ + (part_size(parts) + ... + 0) > Capacity) text_too_long();", ""),
+    ("the composer takes signals", "src/program/composed_entries.cpp",
+     "  pthread_sigmask(SIG_SETMASK, &all, &previous);\n", ""),
+    ("the composer shares the descriptor table", "src/program/composed_entries.cpp",
+     "  leave_descriptor_table();\n", ""),
+    ("the composer closes our descriptors", "src/program/composed_entries.cpp",
+     "if (::unshare(CLONE_FILES) == 0) ::close_range", "::unshare(CLONE_FILES);\n  ::close_range"),
+    ("the composer writes over a batch being read", "src/program/composed_entries.cpp",
+     "batch - taken_ < kBatches", "batch - taken_ <= kBatches"),
+    ("the composer not stopped", "src/program/composed_entries.cpp",
+     "    stopping_ = true;\n", ""),
 ]
 
 
