@@ -2,13 +2,19 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/filter.h>
 #include <linux/kcmp.h>
+#include <linux/seccomp.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -54,6 +60,15 @@ std::size_t draws_of(std::uint32_t state, std::size_t count) {
   GeneratorState draws(counting);
   for (std::size_t i = 0; i < count; ++i) compose_entry(draws);
   return counting.count();
+}
+
+// Whether this host lets a process take a descriptor table of its own (a
+// sandbox may not): tried in a child.
+bool thread_may_leave_descriptor_table() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(::unshare(CLONE_FILES) == 0 ? 0 : 1);
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class ComposedEntriesTest : public ::testing::TestWithParam<Mode> {};
@@ -174,9 +189,43 @@ TEST(ComposedEntries, TheComposerLeavesTheDescriptorTableAndClosesNothingOfOurs)
     ::close(pipe_ends[1]);
     GTEST_SKIP() << "kcmp is not available here";
   }
+  if (same == 0 && !thread_may_leave_descriptor_table()) GTEST_SKIP() << "a sandbox here refuses unshare";
   EXPECT_NE(same, 0) << "the composer still shares the descriptor table";
   ::close(pipe_ends[0]);
   ::close(pipe_ends[1]);
+}
+
+// Sandboxes (a container's system-call filter) may refuse a thread a
+// descriptor table of its own; the composer then shares ours and must close
+// nothing in it. In a child that refuses unshare the same way.
+TEST(ComposedEntries, WhereTheTableCannotBeLeftNothingIsClosed) {
+  constexpr int kNoFilter = 77;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sock_filter refuse_unshare[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_unshare, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(refuse_unshare)), refuse_unshare};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+      ::_exit(kNoFilter);
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) ::_exit(2);
+    RandomSource source(1);
+    GeneratorState draws(source);
+    ComposedEntries entries(draws, UINT64_MAX);
+    if (!entries.composing_ahead()) ::_exit(3);
+    entries.next();  // the composer has tried to leave the table
+    ::_exit(::fcntl(pipe_ends[0], F_GETFD) != -1 && ::write(pipe_ends[1], "x", 1) == 1 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kNoFilter) GTEST_SKIP() << "no system-call filter can be set here";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: our descriptors were closed; 3: no composer started";
 }
 
 }  // namespace
