@@ -43,6 +43,16 @@ inline PaddedView pick_regional_adjective(GeneratorState& state);
 
 namespace grammar_detail {
 inline PaddedView word(GeneratorState& state, List list) { return pick_word(state, list).word; }
+
+// `head` alone below 0.5, else after a word of `in_front` (drawn only then).
+template <typename Out>
+void with_word_in_front_from_half(GeneratorState& state, Out& out, float choice, PaddedView head, List in_front) {
+  if (choice < 0.5f) {
+    append_text(out, head);
+  } else {
+    append_text(out, word(state, in_front), " ", head);
+  }
+}
 }  // namespace grammar_detail
 
 inline void subject_phrase(GeneratorState& state, Phrase& out) {
@@ -76,22 +86,14 @@ template <typename Out>
 void process_phrase(GeneratorState& state, Out& out) {
   const float c = state.choose();
   const auto process = grammar_detail::word(state, List::kProcesses);
-  if (c < 0.5f) {
-    append_text(out, process);
-  } else {
-    append_text(out, grammar_detail::word(state, List::kQualifiers), " ", process);
-  }
+  grammar_detail::with_word_in_front_from_half(state, out, c, process, List::kQualifiers);
 }
 
 template <typename Out>
 void doctrine_phrase(GeneratorState& state, Out& out) {
   const auto doctrine = grammar_detail::word(state, List::kDoctrines);
   const float c = state.choose();
-  if (c < 0.5f) {
-    append_text(out, doctrine);
-  } else {
-    append_text(out, grammar_detail::word(state, List::kModifiers), " ", doctrine);
-  }
+  grammar_detail::with_word_in_front_from_half(state, out, c, doctrine, List::kModifiers);
 }
 
 template <typename Out>
