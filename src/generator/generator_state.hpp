@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <memory>
 
 #include "generator/random_source.hpp"
 #include "text/text_buffer.hpp"
@@ -17,20 +16,16 @@ struct Scratch {
   Phrase time_part, journal_name;
 };
 
-// The generator's one object: its draw source and the variables that the
-// composers and builders share. Which builder last stored a draw in
-// `choice_draw` is behaviour: the title composer's third-subject test reads
-// whatever the subject builders left there.
+// The generator's one object: its draw source, the variables that the
+// composers and builders share, and their scratch space. Which builder last
+// stored a draw in `choice_draw` is behaviour: the title composer's
+// third-subject test reads whatever the subject builders left there.
 class GeneratorState {
-  std::unique_ptr<Scratch> owned_scratch_;  // first: `scratch` refers to it
-
  public:
   // Draws from `draws`, a script in tests.
-  explicit GeneratorState(DrawSource& draws)
-      : owned_scratch_(std::make_unique<Scratch>()), scratch(*owned_scratch_), scripted_(&draws) {}
+  explicit GeneratorState(DrawSource& draws) : scripted_(&draws) {}
   // Draws from here on where `lcg` stands; `lcg` itself stays where it is.
-  explicit GeneratorState(const RandomSource& lcg)
-      : owned_scratch_(std::make_unique<Scratch>()), scratch(*owned_scratch_), lcg_state_(lcg.generator_state()) {}
+  explicit GeneratorState(const RandomSource& lcg) : lcg_state_(lcg.generator_state()) {}
   GeneratorState(const GeneratorState&) = delete;
   GeneratorState& operator=(const GeneratorState&) = delete;
 
@@ -42,31 +37,13 @@ class GeneratorState {
   // The program's generator state after the draws so far.
   std::uint32_t generator_state() const { return lcg_state_; }
 
-  // A state that draws on from here and shares this one's scratch space,
-  // for a composer that keeps it in registers (see compose_title); `resume`
-  // takes its draws and variables back.
-  GeneratorState borrowed() const { return GeneratorState(*this, Borrow{}); }
-  void resume(const GeneratorState& borrowed) { take_draws_from(borrowed); }
-
   float choice_draw = 0;
   float branch_draw = 0;  // used by the subject and theme builders only
   bool period_adjective_flag = false;
   float year = 0;
-  Scratch& scratch;
+  Scratch scratch;
 
  private:
-  struct Borrow {};
-  GeneratorState(const GeneratorState& other, Borrow) : scratch(other.scratch) { take_draws_from(other); }
-  // The draw source and every draw variable; one list for borrowing and resuming.
-  void take_draws_from(const GeneratorState& other) {
-    choice_draw = other.choice_draw;
-    branch_draw = other.branch_draw;
-    period_adjective_flag = other.period_adjective_flag;
-    year = other.year;
-    scripted_ = other.scripted_;
-    lcg_state_ = other.lcg_state_;
-  }
-
   DrawSource* scripted_ = nullptr;  // none: the program's generator
   std::uint32_t lcg_state_ = 0;
 };

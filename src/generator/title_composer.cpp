@@ -81,9 +81,7 @@ void append_head_title(const GeneratorState& state, const TitleMaterial& m, Text
 
 }  // namespace
 
-namespace {
-
-void compose_title_here(GeneratorState& state, Text& out) {
+void compose_title(GeneratorState& state, Text& out) {
   const TitleMaterial m = build_title_material(state);
   const float shape = state.choose();
   if (shape < 0.2f) {
@@ -101,20 +99,6 @@ void compose_title_here(GeneratorState& state, Text& out) {
     append_text(out, ": ");
     append_subject_list(state, m, out);
   }
-}
-
-}  // namespace
-
-// A title takes about 35 draws, and each draw advances a state that the one
-// before stored: through memory, each waits for that store to arrive (about
-// 11 cycles a draw). So the title is made on a borrowed copy of the state
-// that no pointer reaches, with every builder taken into this one function
-// (flatten): the copy then stays in registers. ComposeEntry: 400 to about
-// 340 ns.
-[[gnu::flatten]] void compose_title(GeneratorState& state, Text& out) {
-  GeneratorState borrowed = state.borrowed();
-  compose_title_here(borrowed, out);
-  state.resume(borrowed);
 }
 
 }  // namespace quorvex

@@ -12,19 +12,12 @@ std::string heading_line() {
   return join("<div align=", quote, "center", quote, "><b>REFERENCES</b><br></div>");
 }
 
-void write_heading_line(Channels& channels, int channel) {
-  channels.write_text(channel, heading_line());
-  channels.write_line_end(channel);
-}
+void write_heading_line(Channels& channels, int channel) { channels.write_line(channel, {heading_line()}); }
 
 void write_entry_line(Channels& channels, int channel, float entry_number, std::string_view entry_text) {
   TextBuffer<16> number;  // any number text fits
   append_number_text(number, entry_number);
-  channels.write_text(channel, number.view());
-  channels.write_text(channel, ". ");
-  channels.write_text(channel, entry_text);
-  channels.write_text(channel, " <br>");
-  channels.write_line_end(channel);
+  channels.write_line(channel, {number.view(), ". ", entry_text, " <br>"});
 }
 
 }  // namespace quorvex

@@ -146,32 +146,25 @@ void Channels::write_bytes(OpenChannel& open, std::string_view bytes) {
   }
 }
 
-void Channels::write_text(int channel, std::string_view text) { write_item(channel, text, false); }
-
-void Channels::write_line_end(int channel) { write_item(channel, "\r\n", true); }
-
-void Channels::write_item(int channel, std::string_view bytes, bool line_end) {
+void Channels::write_line(int channel, std::initializer_list<std::string_view> texts) {
   const auto it = channels_.find(channel);
   if (it == channels_.end()) throw RuntimeError(err::kChannelNotOpen);
   OpenChannel& open = it->second;
-  switch (open.kind) {
-    case Kind::kNull: return;
-    case Kind::kScreen:
-      if (line_end)
-        console_->end_line();
-      else
-        console_->print_text(bytes);
-      return;
-    case Kind::kConsoleOut:
-      if (console_on_screen_ && console_) return console_->write_console_device(bytes);
-      // Standard output also carries the screen: what it shows comes first.
-      if (console_) console_->before_other_output();
-      [[fallthrough]];
-    default:
-      write_bytes(open, bytes);
-      if (line_end) open.whole_lines = open.written;
-      return;
+  if (open.kind == Kind::kNull) return;
+  if (open.kind == Kind::kScreen) {
+    for (const std::string_view text : texts) console_->print_text(text);
+    console_->end_line();
+    return;
   }
+  line_.clear();
+  for (const std::string_view text : texts) line_ += text;
+  line_ += "\r\n";
+  if (open.kind == Kind::kConsoleOut && console_) {
+    if (console_on_screen_) return console_->write_console_device(line_);
+    console_->before_other_output();  // standard output also carries the screen: what it shows comes first
+  }
+  write_bytes(open, line_);
+  open.whole_lines = open.written;
 }
 
 void Channels::close_channel(int channel) {

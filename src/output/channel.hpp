@@ -2,6 +2,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <string_view>
@@ -12,9 +13,9 @@ namespace quorvex {
 
 class Console;
 
-// The numbered output channels. Every text and every line end is one write
-// call of the operating system, nothing is held back, so every line written
-// before a failure is in the file.
+// The numbered output channels. Every line is one write call of the
+// operating system and nothing is held back, so every line written before a
+// failure is in the file; a line a failure tore is cut back on a disk file.
 class Channels {
  public:
   enum class Kind { kDiskFile, kDeviceOrPipe, kNull, kScreen, kConsoleOut, kPort };
@@ -39,8 +40,10 @@ class Channels {
   // characters in any case. A disk file is locked against a second writer
   // (error 70 when another run holds it), then emptied.
   void open_output(int channel, std::string_view name);
-  void write_text(int channel, std::string_view text);
-  void write_line_end(int channel);
+  // Writes one line: its texts one after the other, then the line end
+  // (CR LF), all with one write call. "SCRN:" prints each text as the
+  // screen prints any text, then ends the screen line.
+  void write_line(int channel, std::initializer_list<std::string_view> texts);
   // Closing a channel that is not open does nothing.
   void close_channel(int channel);
   void close_all();
@@ -61,14 +64,13 @@ class Channels {
     // Where writes go: the file, or standard output for "CONS:".
     int fd() const { return kind == Kind::kConsoleOut ? 1 : file.fd(); }
   };
-  // A text or, with `line_end`, the line end (bytes "\r\n").
-  void write_item(int channel, std::string_view bytes, bool line_end);
   void write_bytes(OpenChannel& open, std::string_view bytes);
 
   std::map<int, OpenChannel> channels_;
   Console* console_;
   WriteFunction write_ = nullptr;
   bool console_on_screen_ = false;
+  std::string line_;  // the line being written, kept from line to line
 };
 
 // The host device behind a port name ("LPT1:" .. "COM4:"), or "" if none.

@@ -1,8 +1,6 @@
 #include "program/composed_entries.hpp"
 
-#include <sched.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -17,22 +15,23 @@ namespace {
 // under a memory limit.
 constexpr std::size_t kComposerStack = 1024 * 1024;
 
-// The composer uses no file. While it shares the descriptor table, every
-// write call of the main thread takes a reference to its file and the
-// file's position lock, a cost a single-threaded process does not pay
-// (measured: the file's write calls 7 % slower). So it takes a table of its
-// own and closes its copies there; the standard ones stay for a
-// sanitizer's report. Nothing is closed unless the table is its own.
-void leave_descriptor_table() {
-  if (::unshare(CLONE_FILES) == 0) ::close_range(3, ~0U, 0);
+// Signals are the main thread's business (it owns the terminal and the stop
+// requests), so the composer blocks them all but those its own faults raise:
+// a blocked fault kills the process at once, the terminal not given back.
+sigset_t composer_signal_mask() {
+  sigset_t mask;
+  sigfillset(&mask);
+  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&mask, fault);
+  return mask;
 }
 
 }  // namespace
 
 void ComposedEntries::FreeBatches::operator()(Batch* batches) const { std::free(batches); }
 
-ComposedEntries::ComposedEntries(GeneratorState& draws, std::uint64_t count, Mode mode)
-    : draws_(draws), remaining_(count), unread_(count) {
+ComposedEntries::ComposedEntries(GeneratorState& draws, std::uint64_t count, Mode mode, Compose compose)
+    : draws_(draws), compose_(compose ? compose : static_cast<Compose>(compose_entry)), remaining_(count),
+      unread_(count) {
   if (mode != Mode::kAhead || count == 0) return;
   // malloc, not new: a failure here is no error (entries are composed in
   // turn) and must not spend the memory held back for the error stop.
@@ -42,11 +41,10 @@ ComposedEntries::ComposedEntries(GeneratorState& draws, std::uint64_t count, Mod
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return;
   pthread_attr_setstacksize(&attributes, kComposerStack);
-  // Signals are the main thread's business (it owns the terminal and the
-  // stop requests): the composer starts with every signal blocked.
-  sigset_t all, previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  // The composer starts with its mask in place.
+  const sigset_t mask = composer_signal_mask();
+  sigset_t previous;
+  pthread_sigmask(SIG_SETMASK, &mask, &previous);
   composer_started_ = pthread_create(&composer_, &attributes, run_composer, this) == 0;
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   pthread_attr_destroy(&attributes);
@@ -68,8 +66,6 @@ void* ComposedEntries::run_composer(void* self) {
 }
 
 void ComposedEntries::compose_ahead() {
-  pthread_setname_np(pthread_self(), kComposerName);  // as `top -H` and the tests see it
-  leave_descriptor_table();
   for (std::uint64_t batch = 0; remaining_ > 0; ++batch) {
     {
       std::unique_lock lock(mutex_);
@@ -92,7 +88,7 @@ void ComposedEntries::fill(Batch& batch) {
   try {
     while (remaining_ > 0 && batch.count < kBatchEntries && used + Text::kCapacity <= kBatchBytes) {
       --remaining_;
-      compose_entry(draws_, entry_);
+      compose_(draws_, entry_);
       std::memcpy(batch.bytes + used, entry_.view().data(), entry_.size());
       used += entry_.size();
       batch.ends[batch.count++] = static_cast<std::uint32_t>(used);
@@ -108,7 +104,7 @@ std::string_view ComposedEntries::next() {
   if (unread_ == 0) return {};
   --unread_;
   if (!composer_started_) {
-    compose_entry(draws_, entry_);
+    compose_(draws_, entry_);
     return entry_.view();
   }
   if (!current_ || position_ == current_->count) {

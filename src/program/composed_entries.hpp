@@ -14,12 +14,12 @@
 namespace quorvex {
 
 // The entries of a run, composed ahead on a thread of their own and handed
-// over in order. The file's write calls are most of a run's time; composing
-// beside them rather than between them takes it off the thread that makes
-// them (measured: the whole run 7 % nearer the time of its write calls,
-// composing and showing alone a third faster). Composing is pure, so the
-// draws and every byte are those of composing in turn, and an error thrown
-// composing an entry comes out of `next` at that entry.
+// over in order. Composing is a large share of what the main thread would
+// otherwise do between two write calls of the file; on a thread of its own
+// it is off the run's path (the program benchmark shows the two side by side).
+// Composing is pure, so the draws and every byte are those of composing in
+// turn, and an error thrown composing an entry comes out of `next` at that
+// entry.
 //
 // The composer allocates nothing: its batches are set up before it starts.
 // Where they or the thread cannot be had (a tight memory limit), entries
@@ -27,10 +27,11 @@ namespace quorvex {
 class ComposedEntries {
  public:
   enum class Mode { kAhead, kInTurn };
-  static constexpr char kComposerName[] = "quorvex-compose";  // the thread's name
+  // How one entry is composed; tests substitute their own.
+  using Compose = void (*)(GeneratorState& draws, Text& entry);
 
   // Composes `count` entries from `draws`, which must outlive this object.
-  ComposedEntries(GeneratorState& draws, std::uint64_t count, Mode mode = Mode::kAhead);
+  ComposedEntries(GeneratorState& draws, std::uint64_t count, Mode mode = Mode::kAhead, Compose compose = nullptr);
   ~ComposedEntries();  // stops composing and waits for the composer
   ComposedEntries(const ComposedEntries&) = delete;
   ComposedEntries& operator=(const ComposedEntries&) = delete;
@@ -62,6 +63,7 @@ class ComposedEntries {
   void fill(Batch& batch);
 
   GeneratorState& draws_;
+  Compose compose_;
   std::uint64_t remaining_;  // to be composed; the composer's alone while it runs
   Text entry_;               // the composer's, or the next entry composed in turn
   std::unique_ptr<Batch[], FreeBatches> batches_;

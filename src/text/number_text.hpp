@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,14 +17,13 @@ std::string number_text(float value);
 void append_number_text(std::string& text, float value);
 
 // The number text of a whole number from 1 to 9,999,999 or of its negative,
-// at most eight bytes: the sign and the digits, in memory order in one 64-bit
-// word. It is what the years, volumes, pages and entry numbers of entries are
-// (four to six an entry), made about thirty times faster than the general
-// conversion through 18 digits (the NumberText benchmark), and written with
-// one store: a text built byte by byte and copied at once would stall the
-// copy until those stores are done. `size` 0: not such a number.
+// at most eight bytes: the sign and the digits. Years, volumes, pages and
+// entry numbers are such numbers (four to six an entry), and the general
+// conversion through 18 digits is far slower for them (the NumberText
+// benchmark). The bytes are put in place as bytes, so the text is the same
+// whatever the machine's byte order. `size` 0: not such a number.
 struct ShortNumberText {
-  std::uint64_t bytes = 0;
+  std::array<char, 8> bytes{};
   std::size_t size = 0;
 };
 ShortNumberText short_number_text(float value);

@@ -65,11 +65,10 @@ class TextBuffer {
   void clear() { size_ = 0; }
   void resize(std::size_t size) { size_ = size < size_ ? size : size_; }  // takes back the end
 
-  // Appends the first `size` bytes (at most 8) of `bytes` as they lie in
-  // memory, with one store.
-  void append_word(std::uint64_t bytes, std::size_t size) {
+  // Appends the first `size` bytes (at most 8) of `bytes`, with one move.
+  void append_word(const std::array<char, 8>& bytes, std::size_t size) {
     if (size_ + size > Capacity) text_too_long();
-    __builtin_memcpy(end(), &bytes, sizeof bytes);
+    __builtin_memcpy(end(), bytes.data(), bytes.size());
     size_ += size;
   }
 

@@ -86,8 +86,8 @@ TEST(ComposeTitle, SettingDrawAtTheThreshold) {
   EXPECT_EQ(title_for(kOneSubject + std::vector<double>{0.9000001} + rest), "Women");
 }
 
-// A title is made on a borrowed copy of the state: what its builders leave
-// in the shared variables, and the draws it took, must come back.
+// What a title's builders leave in the shared variables is what the entry
+// composer reads next, and the draws go on from where the title ended.
 TEST(ComposeTitle, LeavesTheSharedVariablesAsItsBuildersDid) {
   const std::vector<double> period_setting = {pick(1, 5), 0.9, 0.5, 0.5, pick(2, 32), pick(16, 22), pick(5, 22), 0.9};
   auto rest = after_subjects(0.4, 0.3);

@@ -44,8 +44,7 @@ struct ChannelTest : ::testing::Test {
 TEST_F(ChannelTest, ExistingFileIsCutToWhatIsWritten) {
   { std::ofstream(path("old.htm"), std::ios::binary) << std::string(1000, 'x'); }
   channels.open_output(1, path("old.htm"));
-  channels.write_text(1, "0123456789");
-  channels.write_line_end(1);
+  channels.write_line(1, {"0123456789"});
   channels.close_channel(1);
   EXPECT_EQ(read_file(path("old.htm")), "0123456789\r\n");
 
@@ -103,8 +102,7 @@ TEST_F(ChannelTest, OpeningFailuresAndTheirNumbers) {
   }
   channels.open_output(1, "NULL:");
   EXPECT_EQ(error_of([&] { channels.open_output(1, "NULL:"); }), err::kChannelAlreadyOpen);
-  EXPECT_EQ(error_of([&] { channels.write_text(2, "x"); }), err::kChannelNotOpen);
-  EXPECT_EQ(error_of([&] { channels.write_line_end(2); }), err::kChannelNotOpen);
+  EXPECT_EQ(error_of([&] { channels.write_line(2, {"x"}); }), err::kChannelNotOpen);
   EXPECT_NO_THROW(channels.close_channel(2));
 }
 
@@ -138,20 +136,25 @@ TEST_F(ChannelTest, ReadOnlyFileIsAccessDenied) {
 TEST_F(ChannelTest, DeviceNames) {
   channels.open_output(1, "null:anything");
   EXPECT_EQ(channels.kind(1), Channels::Kind::kNull);
-  channels.write_text(1, "gone");
-  channels.write_line_end(1);
+  channels.write_line(1, {"gone"});
   channels.close_channel(1);
 
   channels.open_output(1, "Scrn:.htm");
   write_entry_line(channels, 1, 1, "on the screen");
+  // Each text of the line is printed as any text is: an entry that does not
+  // fit on the rest of the row, but would on an empty one, starts a new row.
+  write_entry_line(channels, 1, 2, std::string(78, 'e'));
   channels.close_channel(1);
   EXPECT_EQ(testing::row_of(screen, 1), " 1. on the screen <br>");
-  EXPECT_EQ(screen.row(), 2);
+  EXPECT_EQ(testing::row_of(screen, 2), " 2.");
+  EXPECT_EQ(testing::row_of(screen, 3), std::string(78, 'e'));
+  EXPECT_EQ(testing::row_of(screen, 4), " <br>");
+  EXPECT_EQ(screen.row(), 5);
 
   // A name the file system reports as a character device: plain writes.
   channels.open_output(1, "/dev/null");
   EXPECT_EQ(channels.kind(1), Channels::Kind::kDeviceOrPipe);
-  channels.write_text(1, "x");
+  channels.write_line(1, {"x"});
   channels.close_channel(1);
 }
 
@@ -161,8 +164,7 @@ TEST_F(ChannelTest, ConsDeviceWritesToStandardOutput) {
   const int saved = ::dup(STDOUT_FILENO);
   ::dup2(fds[1], STDOUT_FILENO);
   channels.open_output(1, "CONS:.htm");
-  channels.write_text(1, "Pr\x82s");
-  channels.write_line_end(1);
+  channels.write_line(1, {"Pr", "\x82s"});
   channels.close_channel(1);
   ::dup2(saved, STDOUT_FILENO);
   ::close(saved);
@@ -173,7 +175,7 @@ TEST_F(ChannelTest, ConsDeviceWritesToStandardOutput) {
   EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), "Pr\x82s\r\n");
 }
 
-// Every item of a line and its end are one write call each.
+// Every line, its line end included, is one write call.
 std::vector<std::string> g_writes;
 ssize_t recording_write(int, const void* data, std::size_t size) {
   g_writes.emplace_back(static_cast<const char*>(data), size);
@@ -183,15 +185,16 @@ ssize_t short_write(int fd, const void* data, std::size_t size) {
   return ::write(fd, data, size > 3 ? size - 3 : size);
 }
 
-TEST_F(ChannelTest, OneWritePerItemAndLineEnd) {
+TEST_F(ChannelTest, OneWritePerLine) {
   channels.set_write_function(recording_write);
   g_writes.clear();
   channels.open_output(1, path("pattern.htm"));
   write_heading_line(channels, 1);
   write_entry_line(channels, 1, 10, "\"T\", <i>J</i>.");
+  write_entry_line(channels, 1, -2.5f, "x");
   channels.close_channel(1);
-  const std::vector<std::string> expected = {
-      "<div align=\"center\"><b>REFERENCES</b><br></div>", "\r\n", " 10", ". ", "\"T\", <i>J</i>.", " <br>", "\r\n"};
+  const std::vector<std::string> expected = {"<div align=\"center\"><b>REFERENCES</b><br></div>\r\n",
+                                             " 10. \"T\", <i>J</i>. <br>\r\n", "-2.5. x <br>\r\n"};
   EXPECT_EQ(g_writes, expected);
   EXPECT_EQ(heading_line().size(), 47u);
 }
@@ -208,7 +211,7 @@ TEST_F(ChannelTest, ShortWriteIsDiskFullAndEarlierLinesStay) {
 TEST_F(ChannelTest, FullDeviceIsDiskFull) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   channels.open_output(1, "/dev/full");
-  EXPECT_EQ(error_of([&] { channels.write_text(1, "x"); }), err::kDiskFull);
+  EXPECT_EQ(error_of([&] { channels.write_line(1, {"x"}); }), err::kDiskFull);
 }
 
 TEST_F(ChannelTest, FileSizeLimitStopsWithDiskFullKeepingWholeLines) {

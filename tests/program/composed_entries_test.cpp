@@ -1,14 +1,11 @@
 #include "program/composed_entries.hpp"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <linux/filter.h>
-#include <linux/kcmp.h>
-#include <linux/seccomp.h>
-#include <sched.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -16,13 +13,14 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "generator/entry_composer.hpp"
 #include "generator/random_source.hpp"
 #include "support.hpp"
+#include "terminal/terminal.hpp"
 #include "text/runtime_error.hpp"
 
 namespace quorvex {
@@ -60,15 +58,6 @@ std::size_t draws_of(std::uint32_t state, std::size_t count) {
   GeneratorState draws(counting);
   for (std::size_t i = 0; i < count; ++i) compose_entry(draws);
   return counting.count();
-}
-
-// Whether this host lets a process take a descriptor table of its own (a
-// sandbox may not): tried in a child.
-bool thread_may_leave_descriptor_table() {
-  const pid_t child = ::fork();
-  if (child == 0) ::_exit(::unshare(CLONE_FILES) == 0 ? 0 : 1);
-  int status = 0;
-  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class ComposedEntriesTest : public ::testing::TestWithParam<Mode> {};
@@ -157,75 +146,61 @@ TEST(ComposedEntries, TheComposerTakesNoSignal) {
   sigaction(SIGUSR1, &previous, nullptr);
 }
 
-// The composer gives up its share of the descriptor table (so the write
-// calls stay cheap) without closing anything of the main thread's.
-TEST(ComposedEntries, TheComposerLeavesTheDescriptorTableAndClosesNothingOfOurs) {
-  int pipe_ends[2];
-  ASSERT_EQ(::pipe(pipe_ends), 0);
-  RandomSource source(1);
-  GeneratorState draws(source);
-  ComposedEntries entries(draws, UINT64_MAX);
-  ASSERT_TRUE(entries.composing_ahead());
-  entries.next();  // the composer has left the table before it hands a batch over
-
-  for (const int fd : pipe_ends) EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "descriptor " << fd << " closed";
-  EXPECT_EQ(::write(pipe_ends[1], "x", 1), 1);
-
-  // The composer, by its name: a sanitizer may run threads of its own.
-  std::vector<pid_t> composers;
-  if (DIR* tasks = ::opendir("/proc/self/task")) {
-    while (const dirent* task = ::readdir(tasks)) {
-      std::ifstream comm(std::string("/proc/self/task/") + task->d_name + "/comm");
-      std::string name;
-      if (std::getline(comm, name) && name == ComposedEntries::kComposerName)
-        composers.push_back(std::atoi(task->d_name));
-    }
-    ::closedir(tasks);
-  }
-  ASSERT_EQ(composers.size(), 1u);
-  const long same = ::syscall(SYS_kcmp, ::getpid(), composers[0], KCMP_FILES, 0, 0);
-  if (same < 0 && (errno == ENOSYS || errno == EPERM)) {
-    ::close(pipe_ends[0]);
-    ::close(pipe_ends[1]);
-    GTEST_SKIP() << "kcmp is not available here";
-  }
-  if (same == 0 && !thread_may_leave_descriptor_table()) GTEST_SKIP() << "a sandbox here refuses unshare";
-  EXPECT_NE(same, 0) << "the composer still shares the descriptor table";
-  ::close(pipe_ends[0]);
-  ::close(pipe_ends[1]);
+// A fault composing an entry (a bug) must still give the terminal back: the
+// composer leaves the fault signals unblocked, so that the handler runs and
+// the process then dies by the signal. On a pseudo-terminal, in a child.
+void read_from_inaccessible_page(GeneratorState&, Text&) {
+  void* const page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  [[maybe_unused]] const char c = *static_cast<volatile const char*>(page);
 }
 
-// Sandboxes (a container's system-call filter) may refuse a thread a
-// descriptor table of its own; the composer then shares ours and must close
-// nothing in it. In a child that refuses unshare the same way.
-TEST(ComposedEntries, WhereTheTableCannotBeLeftNothingIsClosed) {
-  constexpr int kNoFilter = 77;
+TEST(ComposedEntries, AFaultInTheComposerGivesTheTerminalBack) {
+  int master = -1, slave = -1;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  ASSERT_EQ(::tcgetattr(slave, &before), 0);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    sock_filter refuse_unshare[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_unshare, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    const sock_fprog program{static_cast<unsigned short>(std::size(refuse_unshare)), refuse_unshare};
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
-      ::_exit(kNoFilter);
-    int pipe_ends[2];
-    if (::pipe(pipe_ends) != 0) ::_exit(2);
+    ::setsid();
+    ::ioctl(slave, TIOCSCTTY, 0);
+    ::dup2(slave, STDIN_FILENO);
+    ::dup2(slave, STDOUT_FILENO);
+    Screen screen;
+    Terminal terminal(screen);
     RandomSource source(1);
     GeneratorState draws(source);
-    ComposedEntries entries(draws, UINT64_MAX);
-    if (!entries.composing_ahead()) ::_exit(3);
-    entries.next();  // the composer has tried to leave the table
-    ::_exit(::fcntl(pipe_ends[0], F_GETFD) != -1 && ::write(pipe_ends[1], "x", 1) == 1 ? 0 : 1);
+    ComposedEntries entries(draws, 10, ComposedEntries::Mode::kAhead, read_from_inaccessible_page);
+    entries.next();
+    ::_exit(0);
   }
+  std::string output;
   int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == kNoFilter) GTEST_SKIP() << "no system-call filter can be set here";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: our descriptors were closed; 3: no composer started";
+  for (int waited = 0; ::waitpid(child, &status, WNOHANG) == 0; ++waited) {
+    if (waited == 500) {  // five seconds
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      ADD_FAILURE() << "the child hung";
+      break;
+    }
+    pollfd ready{master, POLLIN, 0};
+    char buffer[4096];
+    if (::poll(&ready, 1, 10) == 1) output.append(buffer, std::max<ssize_t>(0, ::read(master, buffer, sizeof buffer)));
+  }
+  char buffer[4096];
+  for (pollfd ready{master, POLLIN, 0}; ::poll(&ready, 1, 50) == 1;) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    output.append(buffer, static_cast<std::size_t>(n));
+  }
+  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  termios after{};
+  ASSERT_EQ(::tcgetattr(slave, &after), 0);
+  EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO)) << "the keyboard mode not given back";
+  EXPECT_NE(output.find("\x1b[?7h"), std::string::npos) << "autowrap not turned on again";
+  ::close(master);
+  ::close(slave);
 }
 
 }  // namespace

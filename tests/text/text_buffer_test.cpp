@@ -44,7 +44,7 @@ TEST(TextBuffer, StopsAtItsCapacityUnchanged) {
   const Padded two("ab");
   EXPECT_EQ(testing::error_of([&] { text.append(two.view()); }), err::kTextTooLong);
   EXPECT_EQ(testing::error_of([&] { text.append("x", "y"); }), err::kTextTooLong);
-  EXPECT_EQ(testing::error_of([&] { text.append_word(0x4141, 2); }), err::kTextTooLong);
+  EXPECT_EQ(testing::error_of([&] { text.append_word({'A', 'A'}, 2); }), err::kTextTooLong);
   EXPECT_EQ(text.view(), "1234567");
   text.append("8");  // exactly full
   EXPECT_EQ(text.view(), "12345678");
@@ -53,9 +53,7 @@ TEST(TextBuffer, StopsAtItsCapacityUnchanged) {
 TEST(TextBuffer, AppendsTheFirstBytesOfAWord) {
   Text text;
   text.append("x");
-  std::uint64_t word = 0;
-  std::memcpy(&word, " 1987ZZZ", 8);
-  text.append_word(word, 5);
+  text.append_word({' ', '1', '9', '8', '7', 'Z', 'Z', 'Z'}, 5);
   text.append(".");
   EXPECT_EQ(text.view(), "x 1987.");
 }
