@@ -81,7 +81,10 @@ void append_head_title(const GeneratorState& state, const TitleMaterial& m, Text
 
 }  // namespace
 
-void compose_title(GeneratorState& state, Text& out) {
+// Flattened: every builder a title calls is taken into this function, so
+// the draw variables are not stored and loaded again around each call (the
+// ComposeEntry benchmark, with and without the attribute).
+[[gnu::flatten]] void compose_title(GeneratorState& state, Text& out) {
   const TitleMaterial m = build_title_material(state);
   const float shape = state.choose();
   if (shape < 0.2f) {

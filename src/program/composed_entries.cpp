@@ -30,7 +30,9 @@ sigset_t composer_signal_mask() {
 void ComposedEntries::FreeBatches::operator()(Batch* batches) const { std::free(batches); }
 
 ComposedEntries::ComposedEntries(GeneratorState& draws, std::uint64_t count, Mode mode, Compose compose)
-    : draws_(draws), compose_(compose ? compose : static_cast<Compose>(compose_entry)), remaining_(count),
+    : draws_(draws),
+      compose_(compose ? compose : static_cast<Compose>(compose_entry)),
+      remaining_(count),
       unread_(count) {
   if (mode != Mode::kAhead || count == 0) return;
   // malloc, not new: a failure here is no error (entries are composed in

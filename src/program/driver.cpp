@@ -55,8 +55,10 @@ void Driver::run() {
     const std::string_view entry = entries.next();
     console_.print_text(entry);
     console_.end_line();
-    console_.checkpoint();
+    // The line first, then the screen may show it: what the screen shows of
+    // a file is in it.
     write_entry_line(channels_, kOutputChannel, static_cast<float>(entry_number), entry);
+    console_.checkpoint();
   }
 
   location_ = location::kCloseOutput;

@@ -74,12 +74,17 @@ std::string number_text(float value) {
 
 namespace {
 
-// "00" to "99": two characters a number below 100.
+// "00" to "99", the first character in the low byte: the text is put
+// together as a number, each character at the shift of its place, and only
+// the last step lays it out byte by byte, so byte order plays no part.
 constexpr auto kTwoDigits = [] {
-  std::array<std::array<char, 2>, 100> table{};
-  for (int i = 0; i < 100; ++i) table[i] = {static_cast<char>('0' + i / 10), static_cast<char>('0' + i % 10)};
+  std::array<std::uint16_t, 100> table{};
+  for (int i = 0; i < 100; ++i) table[i] = static_cast<std::uint16_t>(('0' + i / 10) | ('0' + i % 10) << 8);
   return table;
 }();
+
+// The four digits of 0..9999, leading zeros included, the first lowest.
+std::uint64_t four_digits(unsigned n) { return kTwoDigits[n / 100] | std::uint64_t{kTwoDigits[n % 100]} << 16; }
 
 }  // namespace
 
@@ -88,22 +93,18 @@ ShortNumberText short_number_text(float value) {
   if (!(magnitude >= 1 && magnitude < 1e7f && magnitude == static_cast<float>(static_cast<unsigned>(magnitude))))
     return {};
   const auto whole = static_cast<unsigned>(magnitude);
-  // Eight digits, leading zeros included, from four pairs copied into place,
-  // then the sign put in front of the first digit that counts: no branch on
-  // the number of digits, which varies from number to number.
-  char digits[24] = {};
-  std::memcpy(digits + 8, kTwoDigits[whole / 1000000].data(), 2);
-  std::memcpy(digits + 10, kTwoDigits[whole / 10000 % 100].data(), 2);
-  std::memcpy(digits + 12, kTwoDigits[whole / 100 % 100].data(), 2);
-  std::memcpy(digits + 14, kTwoDigits[whole % 100].data(), 2);
-  const std::size_t count =
+  // Eight digits from four look-ups, then the leading zeros shifted out and
+  // the sign put in front: no branch on the number of digits, which varies
+  // from number to number.
+  const std::uint64_t eight = four_digits(whole / 10000) | four_digits(whole % 10000) << 32;
+  const std::size_t digits =
       1 + (whole >= 10) + (whole >= 100) + (whole >= 1000) + (whole >= 10000) + (whole >= 100000) + (whole >= 1000000);
-  char* const start = digits + 15 - count;
-  *start = value < 0 ? '-' : ' ';
-  ShortNumberText text;
-  std::memcpy(text.bytes.data(), start, text.bytes.size());
-  text.size = count + 1;
-  return text;
+  const std::uint64_t sign = static_cast<unsigned char>(value < 0 ? '-' : ' ');
+  const std::uint64_t text = (eight >> 8 * (8 - digits)) << 8 | sign;
+  ShortNumberText out;
+  for (std::size_t i = 0; i < out.bytes.size(); ++i) out.bytes[i] = static_cast<char>(text >> 8 * i);
+  out.size = digits + 1;
+  return out;
 }
 
 void append_number_text(std::string& text, float value) {

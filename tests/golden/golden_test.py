@@ -10,7 +10,10 @@ number and shape of the lines, and the screen rows as the 80-column cut of
 the same entries. The large run's sha256 pins every word of the vocabulary:
 the test also checks that every word occurs in it.
 
-    golden_test.py PROGRAM [--regenerate]
+    golden_test.py PROGRAM [--emulator QEMU] [--regenerate]
+
+With --emulator the program (a static build for another machine, such as a
+big-endian s390x or a 32-bit x87 i686) runs under that user-mode emulator.
 """
 import hashlib
 import os
@@ -26,6 +29,7 @@ import number_oracle  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAM = None
+EMULATOR = []
 REGENERATE = False
 
 # name: (answers, seed's bit pattern as the state, entries)
@@ -47,7 +51,7 @@ LARGE = (b"2000\nout\n7\n", 2000)
 
 def run(answers):
     with tempfile.TemporaryDirectory(prefix="quorvex-golden-") as d:
-        p = subprocess.run([PROGRAM], input=answers, cwd=d, capture_output=True, timeout=120)
+        p = subprocess.run(EMULATOR + [PROGRAM], input=answers, cwd=d, capture_output=True, timeout=120)
         names = [n for n in os.listdir(d) if n.endswith(".htm")]
         assert len(names) == 1, names
         with open(os.path.join(d, names[0]), "rb") as f:
@@ -127,6 +131,10 @@ class Golden(unittest.TestCase):
 
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
+    if "--emulator" in sys.argv:
+        at = sys.argv.index("--emulator")
+        EMULATOR = [sys.argv[at + 1]]
+        del sys.argv[at:at + 2]
     if "--regenerate" in sys.argv:
         sys.argv.remove("--regenerate")
         REGENERATE = True

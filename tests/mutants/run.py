@@ -7,7 +7,9 @@ change), so it is run by hand, not by CI:
 
 Each change must be found in its file exactly once. A change marked
 "sanitized" is tested in a build with the address and undefined-behaviour
-sanitizers: a read past the end of an array shows only there."""
+sanitizers: a read past the end of an array shows only there. A change
+marked "big-endian" is tested by the golden files of a static s390x build
+run under qemu-s390x: byte order shows only there."""
 import os
 import shutil
 import subprocess
@@ -40,7 +42,10 @@ MUTANTS = [
     ("ties rounded away from zero at 64 bits", "src/text/number_reader.cpp",
      "(!numerator.is_zero() || (significand & 1) != 0)", "(true)"),
     ("line end without CR", "src/output/channel.cpp",
-     'write_item(channel, "\\r\\n", true)', 'write_item(channel, "\\n", true)'),
+     'line_ += "\\r\\n";', 'line_ += "\\n";'),
+    ("a line in two write calls", "src/output/channel.cpp",
+     "  write_bytes(open, line_);\n", "  write_bytes(open, std::string_view(line_).substr(0, 1));\n"
+     "  write_bytes(open, std::string_view(line_).substr(1));\n"),
     ("answer limit 256", "src/console/console.hpp",
      "kMaxLineLength = 255", "kMaxLineLength = 256"),
     ("error line with an extra blank", "src/text/runtime_error.cpp",
@@ -68,10 +73,9 @@ MUTANTS = [
     ("CONS: behind the screen on a terminal", "src/program/main.cpp",
      "channels.set_console_device_on_screen(terminal.output_is_screen());", ""),
     ("another version", "src/program/main.cpp", '"quorvex 1.3\\n"', '"quorvex 1.4\\n"'),
-    ("a borrowed title's period flag not handed back", "src/generator/generator_state.hpp",
-     "    period_adjective_flag = other.period_adjective_flag;\n", ""),
-    ("a borrowed title not handed back at all", "src/generator/generator_state.hpp",
-     "{ take_draws_from(borrowed); }", "{ (void)borrowed; }"),
+    ("a whole number's text in the machine's byte order", "src/text/number_text.cpp",
+     "for (std::size_t i = 0; i < out.bytes.size(); ++i) out.bytes[i] = static_cast<char>(text >> 8 * i);",
+     "std::memcpy(out.bytes.data(), &text, 8);", "big-endian"),
     ("a whole number with a digit too few", "src/text/number_text.cpp",
      "(whole >= 100) + (whole >= 1000)", "(whole >= 100) + (whole > 1000)"),
     ("copies run past the vocabulary's end", "src/generator/vocabulary.cpp",
@@ -79,11 +83,9 @@ MUTANTS = [
     ("a text's capacity not checked", "src/text/text_buffer.hpp",
      "if (size_ + (part_size(parts) + ... + 0) > Capacity) text_too_long();", ""),
     ("the composer takes signals", "src/program/composed_entries.cpp",
-     "  pthread_sigmask(SIG_SETMASK, &all, &previous);\n", ""),
-    ("the composer shares the descriptor table", "src/program/composed_entries.cpp",
-     "  leave_descriptor_table();\n", ""),
-    ("the composer closes our descriptors", "src/program/composed_entries.cpp",
-     "if (::unshare(CLONE_FILES) == 0) ::close_range", "::unshare(CLONE_FILES);\n  ::close_range"),
+     "  pthread_sigmask(SIG_SETMASK, &mask, &previous);\n", ""),
+    ("the composer blocks its own faults", "src/program/composed_entries.cpp",
+     "sigdelset(&mask, fault);", "(void)fault;"),
     ("the composer writes over a batch being read", "src/program/composed_entries.cpp",
      "batch - taken_ < kBatches", "batch - taken_ <= kBatches"),
     ("the composer not stopped", "src/program/composed_entries.cpp",
@@ -108,6 +110,19 @@ def main():
             builds[sanitized] = build
         return builds[sanitized]
 
+    def big_endian_golden():
+        build = os.path.join(work, "build-s390x")
+        made = subprocess.run(["cmake", "-S", src, "-B", build, "-DQUORVEX_TESTS=OFF",
+                               "-DCMAKE_CXX_COMPILER=s390x-linux-gnu-g++", "-DCMAKE_EXE_LINKER_FLAGS=-static"],
+                              capture_output=True).returncode == 0 and subprocess.run(
+            ["cmake", "--build", build, "-j", str(os.cpu_count() or 2), "--target", "quorvex"],
+            capture_output=True).returncode == 0
+        if not made:
+            return "caught by the build"
+        golden = subprocess.run([sys.executable, os.path.join(src, "tests", "golden", "golden_test.py"),
+                                 os.path.join(build, "quorvex"), "--emulator", "qemu-s390x"], capture_output=True)
+        return "caught by golden_files on s390x" if golden.returncode != 0 else "NOT CAUGHT"
+
     missed = []
     for name, path, old, new, *how in chosen:
         build = build_dir(how == ["sanitized"])
@@ -120,8 +135,13 @@ def main():
             continue
         with open(file, "w", encoding="latin-1") as f:
             f.write(original.replace(old, new))
-        built = subprocess.run(["cmake", "--build", build, "-j", str(os.cpu_count() or 2)], capture_output=True)
-        if built.returncode != 0:
+        built = None if how == ["big-endian"] else subprocess.run(
+            ["cmake", "--build", build, "-j", str(os.cpu_count() or 2)], capture_output=True)
+        if built is None:
+            result = big_endian_golden()
+            if result == "NOT CAUGHT":
+                missed.append(name)
+        elif built.returncode != 0:
             result = "caught by the build"
         else:
             tests = subprocess.run(["ctest", "--test-dir", build, "-j", str(os.cpu_count() or 2)],

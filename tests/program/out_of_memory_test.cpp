@@ -10,26 +10,12 @@
 namespace quorvex {
 namespace {
 
-// A sanitizer's allocator stops an impossible allocation itself.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kSanitizerAllocator = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-constexpr bool kSanitizerAllocator = true;
-#else
-constexpr bool kSanitizerAllocator = false;
-#endif
-#else
-constexpr bool kSanitizerAllocator = false;
-#endif
-
 // More than any machine gives: the allocation fails at once.
 void* impossible_allocation() { return ::operator new (std::size_t{1} << 62); }
 
 // The first failure throws, so that the error stop can run; the second ends
 // the process with error 7. In a child, which the new-handler then owns.
 TEST(OutOfMemory, FirstFailureThrowsTheSecondEndsWithError7) {
-  if (kSanitizerAllocator) GTEST_SKIP() << "a sanitizer's allocator stops an impossible allocation itself";
   int caught[2];
   ASSERT_EQ(::pipe(caught), 0);
   const pid_t child = ::fork();
