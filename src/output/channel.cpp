@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <string>
 #include <utility>
 
 #include "console/console.hpp"
@@ -53,6 +54,32 @@ std::string name_on_disk(std::string_view name) {
       out += cp437_glyph(static_cast<unsigned char>(c));
   }
   return out;
+}
+
+// An exclusive lock of each kind, taken without waiting: flock for another
+// run of this program, a POSIX record lock for programs that use lockf or
+// fcntl. errno when either is held elsewhere.
+bool lock_whole_file(int fd) {
+  int locked;
+  while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (locked != 0) return false;
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;  // from the start, l_len 0: to any end
+  while ((locked = ::fcntl(fd, F_SETLK, &whole)) != 0 && errno == EINTR) {
+  }
+  return locked == 0;
+}
+
+bool is_standard_output(const struct stat& file) {
+  struct stat out {};
+  return ::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == file.st_dev && out.st_ino == file.st_ino;
+}
+
+void report_standard_output(const std::string& name) {
+  const std::string line = "quorvex: " + name + " is standard output: not written\n";
+  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
 [[noreturn]] void close_and_fail(File& file) {
@@ -105,13 +132,18 @@ void Channels::open_output(int channel, std::string_view typed_name) {
     Kind kind = Kind::kDeviceOrPipe;  // devices and pipes get plain writes
     if (S_ISREG(info.st_mode)) {
       kind = Kind::kDiskFile;
-      // One writer at a time: a run that finds the file locked leaves it alone.
-      int locked;
-      while ((locked = ::flock(file.fd(), LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-      }
-      if (locked != 0) {
-        if (errno == EWOULDBLOCK) errno = EBUSY;
+      // One writer at a time: a run, or any other program, that holds the
+      // file locked (flock or a POSIX record lock) keeps it.
+      if (!lock_whole_file(file.fd())) {
+        if (errno == EWOULDBLOCK || errno == EACCES) errno = EBUSY;
         close_and_fail(file);
+      }
+      // The shell's `> file.htm` with the same name: standard output is the
+      // file, and the screen would be written into the bibliography.
+      if (is_standard_output(info)) {
+        file.close_quietly();
+        report_standard_output(name_on_disk(name));
+        throw RuntimeError(err::kWriteProtected);
       }
       if (::ftruncate(file.fd(), 0) != 0) close_and_fail(file);
     }
@@ -122,27 +154,38 @@ void Channels::open_output(int channel, std::string_view typed_name) {
 void Channels::write_bytes(OpenChannel& open, std::string_view bytes) {
   const int fd = open.fd();
   for (;;) {
+    // Standard output ("CONS:") is not ours to make non-blocking: when it
+    // looks full, the screen is shown before a write that may block.
+    if (open.kind == Kind::kConsoleOut && console_) {
+      pollfd ready{fd, POLLOUT, 0};
+      if (::poll(&ready, 1, 0) != 1) console_->flush();
+    }
     const ssize_t written = write_ ? write_(fd, bytes.data(), bytes.size()) : ::write(fd, bytes.data(), bytes.size());
     if (written >= 0) {
       open.written += written;
       if (static_cast<std::size_t>(written) == bytes.size()) return;
       // Fewer bytes than asked: on a disk file the disk is full. A pipe or a
-      // device stores part when a signal comes: a stop ends the run, any
-      // other signal lets the rest follow.
+      // device takes part when that is all it has room for: the rest follows.
       if (open.kind == Kind::kDiskFile) throw RuntimeError(err::kDiskFull);
       stop_if_requested();
       if (written == 0) throw RuntimeError(err::kDiskFull);
       bytes.remove_prefix(static_cast<std::size_t>(written));
-      continue;
-    }
-    if (errno == EINTR) {
-      stop_if_requested();  // a write to a pipe can block: a stop signal ends the wait
+    } else if (errno == EINTR) {
+      stop_if_requested();
     } else if (errno == EAGAIN) {
-      pollfd ready{fd, POLLOUT, 0};  // a non-blocking descriptor: wait, never drop
-      if (::poll(&ready, 1, -1) < 0 && errno == EINTR) stop_if_requested();
+      wait_writable(fd);  // a pipe, FIFO or device that takes nothing now
     } else {
       fail_with_errno(errno);
     }
+  }
+}
+
+void Channels::wait_writable(int fd) {
+  pollfd ready{fd, POLLOUT, 0};
+  // Someone watching sees every entry up to the one whose line waits.
+  if (console_) console_->flush();
+  while (wait_ready(&ready, 1, -1) < 0) {
+    if (errno != EINTR) throw RuntimeError(err::kMediaError);
   }
 }
 

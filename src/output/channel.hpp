@@ -38,7 +38,10 @@ class Channels {
   // as typed; the device names ("NULL:", "KYBD:", "SCRN:", "CONS:",
   // "LPT1:".."LPT3:", "COM1:".."COM4:") are recognised by their first five
   // characters in any case. A disk file is locked against a second writer
-  // (error 70 when another run holds it), then emptied.
+  // (error 70 when another program holds it), refused with error 70 when it
+  // is standard output, then emptied. Files and devices are opened
+  // non-blocking: a write that would block is waited for in poll, which a
+  // stop signal ends.
   void open_output(int channel, std::string_view name);
   // Writes one line: its texts one after the other, then the line end
   // (CR LF), all with one write call. "SCRN:" prints each text as the
@@ -65,6 +68,8 @@ class Channels {
     int fd() const { return kind == Kind::kConsoleOut ? 1 : file.fd(); }
   };
   void write_bytes(OpenChannel& open, std::string_view bytes);
+  // Waits until `fd` takes bytes again; the screen is shown first.
+  void wait_writable(int fd);
 
   std::map<int, OpenChannel> channels_;
   Console* console_;

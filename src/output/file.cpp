@@ -1,6 +1,7 @@
 #include "output/file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,9 +20,24 @@ File& File::operator=(File&& other) noexcept {
 }
 
 File File::open(const char* path, int flags, mode_t mode) {
-  int fd;
-  while ((fd = ::open(path, flags, mode)) < 0 && errno == EINTR) stop_if_requested();
-  return File(fd);
+  // Opened without blocking: a FIFO without a reader fails at once (ENXIO)
+  // and is tried again after a short wait that a stop signal ends; a
+  // blocking open could not be ended by a stop that came just before it.
+  constexpr int kRetryMs = 50;
+  for (;;) {
+    const int fd = ::open(path, flags | O_NONBLOCK, mode);
+    if (fd >= 0) return File(fd);
+    struct stat info {};
+    const int e = errno;
+    if (e == EINTR) {
+      stop_if_requested();
+    } else if (e == ENXIO && ::stat(path, &info) == 0 && S_ISFIFO(info.st_mode)) {
+      if (wait_ready(nullptr, 0, kRetryMs) < 0 && errno != EINTR) return File();
+    } else {
+      errno = e;
+      return File();
+    }
+  }
 }
 
 int File::close() {

@@ -16,8 +16,9 @@ class File {
   File& operator=(const File&) = delete;
   ~File() { close_quietly(); }
 
-  // Opens `path`; an open that blocks (a FIFO without a reader) and is
-  // interrupted ends the wait when a stop was asked for. errno on failure.
+  // Opens `path` non-blocking (O_NONBLOCK is added to `flags`); a FIFO
+  // without a reader is waited for until one comes or a stop is asked for.
+  // errno on failure.
   static File open(const char* path, int flags, mode_t mode = 0);
 
   bool is_open() const { return fd_ >= 0; }

@@ -22,16 +22,15 @@ int write_all(int fd, std::string_view bytes, bool patient) {
       if (::poll(&ready, 1, kPatienceMs) <= 0) return ETIMEDOUT;
     }
     const ssize_t n = ::write(fd, bytes.data(), patient ? bytes.size() : std::min(bytes.size(), kPiece));
-    if (n < 0) {
-      if (errno == EAGAIN) {
-        pollfd ready{fd, POLLOUT, 0};  // a non-blocking descriptor: wait, never drop
-        if (::poll(&ready, 1, -1) >= 0 || errno != EINTR) continue;
-      }
-      if (errno != EINTR) return errno;
-      if (pending_stop_signal() != 0) return EINTR;
-      continue;
+    if (n >= 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (errno == EAGAIN) {
+      // A non-blocking descriptor: wait, never drop; a stop ends the wait.
+      pollfd ready{fd, POLLOUT, 0};
+      if (patient && wait_ready(&ready, 1, -1, [] {}) < 0 && errno != EINTR) return errno;
+    } else if (errno != EINTR) {
+      return errno;
     }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return 0;
 }

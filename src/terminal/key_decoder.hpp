@@ -19,7 +19,9 @@ class KeyDecoder {
   // The next completed key, if any.
   std::optional<int> take();
   // True while an escape sequence or a UTF-8 character has begun and not ended.
-  bool pending() const { return state_ != State::kGround || utf8_.pending(); }
+  bool pending() const { return escape_pending() || utf8_.pending(); }
+  // True while an escape sequence has begun and not ended.
+  bool escape_pending() const { return state_ != State::kGround; }
   // No more bytes came in time: a lone ESC is the Esc key, a cut-off
   // sequence is a key without a character, the bytes of a cut-off UTF-8
   // character are keys as they are.

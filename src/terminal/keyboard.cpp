@@ -1,11 +1,13 @@
 #include "terminal/keyboard.hpp"
 
 #include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 
+#include "text/runtime_error.hpp"
 #include "text/stop_request.hpp"
 
 namespace quorvex {
@@ -17,12 +19,16 @@ int TerminalKeys::next_key() {
       decoder_.feed(buffer_[position_++]);
       continue;
     }
-    if (on_wake_) on_wake_();
+    // A job in the background that wants a key stops, as any program
+    // reading its terminal there does, until `fg` brings it back.
+    if (const pid_t foreground = ::tcgetpgrp(fd_); foreground > 0 && foreground != ::getpgrp()) ::kill(0, SIGTTIN);
     pollfd p{fd_, POLLIN, 0};
-    const int ready = ::poll(&p, 1, decoder_.pending() ? kEscapeTimeoutMs : -1);
+    // Only a lone Esc is timed out: the bytes of one character are one key
+    // however far apart they come.
+    const int ready = wait_ready(&p, 1, decoder_.escape_pending() ? kEscapeTimeoutMs : -1, on_wake_);
     if (ready < 0) {
       if (errno == EINTR) continue;
-      return key::kEndOfInput;
+      throw RuntimeError(err::kMediaError);
     }
     if (ready == 0) {
       decoder_.expire();
@@ -58,21 +64,22 @@ int StreamKeys::next_key() {
       continue;
     }
     if (ended_) {
-      utf8_.flush(keys_);  // a character cut off by the end: its bytes as they are
+      // A character cut off by the end: its bytes are keys as they are, of
+      // the answer they were typed in, before the end of the input.
+      utf8_.flush(keys_);
       if (!keys_.empty()) continue;
       return key::kEndOfInput;
     }
-    if (on_wake_) on_wake_();
-    const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd ready{fd_, POLLIN, 0};  // a non-blocking descriptor: wait for bytes, do not spin
-      ::poll(&ready, 1, -1);
-      continue;
+    pollfd p{fd_, POLLIN, 0};
+    if (wait_ready(&p, 1, -1, on_wake_) < 0) {
+      if (errno == EINTR) continue;
+      throw RuntimeError(err::kMediaError);
     }
+    const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;  // EAGAIN: a non-blocking descriptor
     if (n <= 0) {
       ended_ = true;
-      return key::kEndOfInput;
+      continue;
     }
     length_ = static_cast<std::size_t>(n);
     position_ = 0;

@@ -19,6 +19,7 @@ void LineDisplay::start_from_cursor() {
 
 void LineDisplay::placed(int row, int column, std::string_view bytes) {
   if (scrolls_ + row != line_) return;  // a row above: the line has gone by
+  batch_.changed();
   if (column < column_) out_.append(static_cast<std::size_t>(column_ - column), '\b');
   if (column > column_) out_.append(static_cast<std::size_t>(column - column_), ' ');
   append_glyphs(out_, bytes);
@@ -26,6 +27,7 @@ void LineDisplay::placed(int row, int column, std::string_view bytes) {
 }
 
 void LineDisplay::row_left(int row) {
+  batch_.changed();
   out_ += "\r\n";
   line_ = scrolls_ + row + 1;
   column_ = 1;

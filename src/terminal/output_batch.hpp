@@ -13,12 +13,14 @@ class OutputBatch {
   static constexpr std::size_t kBytes = 4096;
   static constexpr std::chrono::milliseconds kFrame{16};
 
+  // Output was collected: the frame starts at the oldest change not written.
+  void changed() {
+    if (oldest_ == std::chrono::steady_clock::time_point{}) oldest_ = std::chrono::steady_clock::now();
+  }
   // At a checkpoint, with `pending` bytes collected: true when due.
   bool due(std::size_t pending) {
     if (pending == 0) return false;
-    const auto now = std::chrono::steady_clock::now();
-    if (oldest_ == std::chrono::steady_clock::time_point{}) oldest_ = now;
-    return pending >= kBytes || now - oldest_ >= kFrame;
+    return pending >= kBytes || std::chrono::steady_clock::now() - oldest_ >= kFrame;
   }
   // Everything collected was written.
   void written() { oldest_ = {}; }

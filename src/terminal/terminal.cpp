@@ -89,10 +89,9 @@ void record_screen_steps() {
   std::memcpy(g_taken.give_back, give_back.data(), g_taken.give_back_length = give_back.size());
 }
 
-// Ctrl-C, Ctrl-\, SIGTERM, a hang-up, and a reader of the screen's pipe that
-// went away: the program ends at its next look at the request, with whole
-// lines in its file and the terminal given back.
-constexpr int kStopSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
+// The stop signals (Ctrl-C, Ctrl-\, SIGTERM, a hang-up, and a reader of the
+// screen's pipe that went away): the program ends at its next look at the
+// request, with whole lines in its file and the terminal given back.
 // Signals that end the program at once: the terminal is given back, then
 // the default action runs.
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};

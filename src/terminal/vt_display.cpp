@@ -23,6 +23,7 @@ void VtDisplay::move_to(int row, int column) {
 }
 
 void VtDisplay::cleared() {
+  batch_.changed();
   out_ += vt::kGreyOnBlack;
   out_ += vt::kHomeAndClear;
   row_ = 1;
@@ -30,6 +31,7 @@ void VtDisplay::cleared() {
 }
 
 void VtDisplay::placed(int row, int column, std::string_view bytes) {
+  batch_.changed();
   move_to(row, column);
   append_glyphs(out_, bytes);
   // With autowrap off the cursor stays on column 80 once it is written.
@@ -39,6 +41,7 @@ void VtDisplay::placed(int row, int column, std::string_view bytes) {
 
 void VtDisplay::scrolled() {
   // Index at the bottom margin scrolls rows 1 to 24 only.
+  batch_.changed();
   move_to(Screen::kWindowRows, 1);
   out_ += vt::kIndex;
 }

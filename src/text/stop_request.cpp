@@ -1,6 +1,10 @@
 #include "text/stop_request.hpp"
 
+#include <pthread.h>
+
+#include <cerrno>
 #include <csignal>
+#include <ctime>
 
 namespace quorvex {
 
@@ -17,6 +21,36 @@ int pending_stop_signal() noexcept { return g_stop_signal; }
 
 void stop_if_requested() {
   if (const int s = g_stop_signal; s != 0) throw StopSignal(s);
+}
+
+int wait_ready(pollfd* fds, nfds_t count, int timeout_ms, const std::function<void()>& look) {
+  sigset_t wake, before;
+  sigemptyset(&wake);
+  for (const int s : kStopSignals) sigaddset(&wake, s);
+  for (const int s : {SIGWINCH, SIGCONT, SIGTSTP}) sigaddset(&wake, s);
+  pthread_sigmask(SIG_BLOCK, &wake, &before);
+  struct Restore {
+    const sigset_t& mask;
+    ~Restore() {
+      const int saved = errno;
+      pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+      errno = saved;
+    }
+  } restore{before};
+  if (look)
+    look();
+  else
+    stop_if_requested();
+  if (pending_stop_signal() != 0) {  // a look that does not throw: no wait all the same
+    errno = EINTR;
+    return -1;
+  }
+  // Open during the wait, also when an outer wait has them blocked.
+  sigset_t during = before;
+  for (const int s : kStopSignals) sigdelset(&during, s);
+  for (const int s : {SIGWINCH, SIGCONT, SIGTSTP}) sigdelset(&during, s);
+  const timespec limit{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000L};
+  return ::ppoll(fds, count, timeout_ms < 0 ? nullptr : &limit, &during);
 }
 
 }  // namespace quorvex

@@ -1,4 +1,8 @@
 #pragma once
+#include <poll.h>
+
+#include <csignal>
+#include <functional>
 
 namespace quorvex {
 
@@ -8,12 +12,16 @@ namespace quorvex {
 class StopSignal {
  public:
   explicit StopSignal(int signal_number) : signal_(signal_number) {}
+  int signal_number() const { return signal_; }
   // The shell's convention: 128 + the signal number.
   int exit_status() const { return 128 + signal_; }
 
  private:
   int signal_;
 };
+
+// The signals that ask the program to stop.
+inline constexpr int kStopSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
 
 // Notes a stop signal; async-signal-safe, for the handlers. The first one
 // noted wins.
@@ -23,5 +31,14 @@ int pending_stop_signal() noexcept;
 // Throws StopSignal when a stop signal has been noted. Every wait and every
 // retry of an interrupted system call comes here first.
 void stop_if_requested();
+
+// Waits as poll() does (no descriptors: a sleep of `timeout_ms`; -1: no
+// limit), after `look` (by default stop_if_requested) has had its say. The
+// stop signals, and those that wake the program for its terminal (SIGWINCH,
+// SIGCONT, SIGTSTP), are blocked from before the look until the wait begins
+// and open during it: one that lands after the look ends the wait at once,
+// with EINTR; so does a stop noted before it. Returns poll's result; errno
+// as poll leaves it.
+int wait_ready(pollfd* fds, nfds_t count, int timeout_ms, const std::function<void()>& look = {});
 
 }  // namespace quorvex
