@@ -80,7 +80,14 @@ void report_transcript_failure(int errno_value) {
              std::string("quorvex: cannot write the screen to standard output: ") + std::strerror(errno_value) + "\n");
 }
 
-int run() {
+// How a run ended: its exit status, and the stop signal that ended it (0
+// for none).
+struct Outcome {
+  int status = 0;
+  int stop_signal = 0;
+};
+
+Outcome run() {
   using namespace quorvex;
   Screen screen;
   Terminal terminal(screen);
@@ -91,11 +98,11 @@ int run() {
   Driver driver(console, channels, source, [&terminal] { terminal.check_signals(); });
 
   int status = 0;
-  bool stopped = false;
+  int stop_signal = 0;
   int transcript_failure = 0;
   const auto stop = [&](const StopSignal& s) {
     channels.close_all_quietly();
-    stopped = true;
+    stop_signal = s.signal_number();
     return s.exit_status();
   };
   // The error stop writes to the screen, which a stop signal can interrupt.
@@ -126,12 +133,32 @@ int run() {
     // Nothing else is thrown; should it be, the terminal is still given back.
     status = stop_with_error(err::kInternalError, driver.location());
   }
-  if (const int failure = terminal.restore(stopped); failure != 0) transcript_failure = failure;
-  if (transcript_failure != 0 && !stopped) {
+  if (const int failure = terminal.restore(stop_signal != 0); failure != 0) transcript_failure = failure;
+  if (transcript_failure != 0 && stop_signal == 0) {
     report_transcript_failure(transcript_failure);
     if (status == 0) status = error_number_for_errno(transcript_failure);
   }
-  return status;
+  return {status, stop_signal};
+}
+
+// After a stop, with the file closed on its last whole line and the
+// terminal given back, the program ends by the signal itself, so that a
+// calling shell or make sees it was interrupted (and a loop stops). A
+// signal ignored at the start stays ignored: the status tells instead.
+void die_by(int signal_number) {
+  // Only a signal ignored at the start is ignored now: the program's own
+  // handlers leave such a signal as it was.
+  struct sigaction now {};
+  if (sigaction(signal_number, nullptr, &now) != 0 || now.sa_handler == SIG_IGN) return;
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal_number);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  std::raise(signal_number);
 }
 
 }  // namespace
@@ -144,7 +171,9 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   quorvex::hold_memory_back();
   try {
-    return run();
+    const Outcome outcome = run();
+    if (outcome.stop_signal != 0) die_by(outcome.stop_signal);
+    return outcome.status;
   } catch (const std::bad_alloc&) {
     quorvex::end_out_of_memory();  // out of memory before the error stop could be reached
   }

@@ -25,6 +25,10 @@ class LineDisplay final : public Display {
   void checkpoint() override {
     if (batch_.due(out_.size())) flush();
   }
+  // Forgets what was collected (the terminal is not ours for now).
+  void drop() { out_.clear(); }
+  // Whether the terminal's cursor stands at the start of a line of its own.
+  bool cursor_on_fresh_row() const { return column_ == 1; }
   // From now on a stop request no longer interrupts the output: the last
   // flush is being made; after a stop it does not wait for a blocked terminal.
   void finishing(bool after_stop) {

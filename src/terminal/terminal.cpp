@@ -34,6 +34,12 @@ struct Taken {
   std::size_t take_length = 0;
   char give_back[64]{};
   std::size_t give_back_length = 0;
+  // Given back, or never taken: the program is stopped, in the background,
+  // or has ended. Nothing is written to the terminal then, nor its mode set.
+  volatile std::sig_atomic_t away = 1;
+  // The terminal's cursor, at the last output, stands at column 1 of a row
+  // below the program's last text, where a shell's prompt may go.
+  volatile std::sig_atomic_t fresh_row = 1;
 };
 Taken g_taken;
 volatile std::sig_atomic_t g_resumed = 0;
@@ -58,14 +64,30 @@ void take_screen() noexcept {
   if (g_taken.screen_steps_taken) write_raw(g_taken.screen_fd, g_taken.take, g_taken.take_length);
 }
 
+// The terminal the program reads or draws on, for job control.
+int job_terminal() noexcept { return g_taken.keyboard ? STDIN_FILENO : g_taken.screen_fd; }
+
+bool in_foreground() noexcept {
+  const pid_t foreground = ::tcgetpgrp(job_terminal());
+  return foreground < 0 || foreground == ::getpgrp();
+}
+
 void give_back_terminal() noexcept {
+  if (g_taken.away) return;
+  g_taken.away = 1;
   give_back_screen();
+  if (g_taken.screen_fd >= 0 && !g_taken.fresh_row) write_raw(g_taken.screen_fd, "\r\n", 2);
   if (g_taken.keyboard) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_taken.saved_mode);
 }
 
+// Taken (again) only in the foreground: a job in the background leaves the
+// terminal as the shell has it. The screen is drawn again from the model.
 void take_terminal() noexcept {
+  if (!g_taken.away || (job_terminal() >= 0 && !in_foreground())) return;
   take_screen();
   if (g_taken.keyboard) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_taken.program_mode);
+  g_taken.away = 0;
+  g_resumed = 1;
 }
 
 extern "C" void on_resize(int) { g_resized = 1; }
@@ -116,7 +138,8 @@ void install(int signal_number, void (*handler)(int), int flags = 0) {
   }
 }
 
-// Ctrl-Z: hand the terminal back while stopped, take it again on resume.
+// Ctrl-Z: hand the terminal back while stopped, take it again when
+// continued in the foreground (`fg`, or later after `bg`).
 extern "C" void on_suspend(int) {
   const int saved_errno = errno;
   give_back_terminal();
@@ -126,10 +149,15 @@ extern "C" void on_suspend(int) {
   sigaddset(&suspend, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &suspend, nullptr);
   std::raise(SIGTSTP);
-  // Resumed.
+  // Continued.
   install(SIGTSTP, on_suspend);
   take_terminal();
-  g_resumed = 1;
+  errno = saved_errno;
+}
+
+extern "C" void on_continue(int) {
+  const int saved_errno = errno;
+  take_terminal();
   errno = saved_errno;
 }
 
@@ -174,9 +202,11 @@ Terminal::Terminal(Screen& screen) : screen_(screen) {
 
   if (g_taken.keyboard || screen_fd_ >= 0) {
     install(SIGTSTP, on_suspend);
+    install(SIGCONT, on_continue);
     if (screen_fd_ >= 0) install(SIGWINCH, on_resize);
     for (const int s : kFatalSignals) install(s, on_fatal_signal, SA_RESETHAND | SA_NODEFER);
     take_terminal();
+    g_resumed = 0;  // nothing to draw again yet
   }
 
   auto on_wake = [this] { check_signals(); };
@@ -189,7 +219,8 @@ Terminal::Terminal(Screen& screen) : screen_(screen) {
 
 void Terminal::listen() {
   Display* shown = nullptr;
-  if (screen_fd_ >= 0) shown = drawing_ ? static_cast<Display*>(vt_.get()) : lines_.get();
+  showing_screen_ = screen_fd_ >= 0 && !g_taken.away;
+  if (showing_screen_) shown = drawing_ ? static_cast<Display*>(vt_.get()) : lines_.get();
   if (shown && transcript_) {
     both_ = std::make_unique<BothDisplays>(*shown, *transcript_);
     shown = both_.get();
@@ -200,24 +231,48 @@ void Terminal::listen() {
   screen_.set_listener(shown);
 }
 
+// Stopped and continued in the background: the screen is no longer shown
+// (what it had collected is dropped) until the terminal is taken again.
+void Terminal::follow_job_control() {
+  if (!showing_screen_ || !g_taken.away) return;
+  if (drawing_)
+    vt_->drop();
+  else
+    lines_->drop();
+  listen();
+}
+
+// After output to the terminal: where its cursor is, for the give-back.
+void Terminal::note_cursor() {
+  if (showing_screen_) g_taken.fresh_row = drawing_ ? vt_->cursor_on_fresh_row() : lines_->cursor_on_fresh_row();
+}
+
 void Terminal::flush() {
+  follow_job_control();
   if (display_) display_->flush();
+  note_cursor();
 }
 void Terminal::checkpoint() {
+  follow_job_control();
   if (display_) display_->checkpoint();
+  note_cursor();
 }
 void Terminal::awaiting_answer() {
+  follow_job_control();
   if (display_) display_->awaiting_answer();
+  note_cursor();
 }
 void Terminal::answer_ended() {
   if (display_) display_->answer_ended();
 }
 void Terminal::before_other_output() {
+  follow_job_control();
   if (display_) display_->before_other_output();
+  note_cursor();
 }
 
 void Terminal::fit_to_size() {
-  if (screen_fd_ < 0) return;
+  if (screen_fd_ < 0 || g_taken.away) return;
   const bool fits = holds_the_screen(screen_fd_);
   if (fits) {
     if (drawing_)
@@ -239,12 +294,14 @@ void Terminal::fit_to_size() {
     lines_->flush();
   }
   listen();
+  note_cursor();
 }
 
 Terminal::~Terminal() { restore(); }
 
 void Terminal::check_signals() {
   stop_if_requested();
+  follow_job_control();
   if (g_resumed != 0 || g_resized != 0) {
     g_resumed = 0;
     g_resized = 0;
@@ -257,18 +314,22 @@ int Terminal::restore(bool after_stop) {
   restored_ = true;
   after_stop = after_stop || pending_stop_signal() != 0;
   int failure = 0;
-  if (screen_fd_ >= 0 && drawing_) {
+  // In the background, or stopped, the terminal stays as the shell has it.
+  follow_job_control();
+  if (showing_screen_ && drawing_) {
     vt_->finishing(after_stop);
     if (after_stop) vt_->repaint();
     vt_->flush();
-  } else if (screen_fd_ >= 0) {
+  } else if (showing_screen_) {
     lines_->finishing(after_stop);
     lines_->flush();
   }
+  note_cursor();
   if (transcript_) failure = transcript_->finish(after_stop);
   screen_.set_listener(nullptr);
   display_ = nullptr;
   std::signal(SIGTSTP, SIG_DFL);
+  std::signal(SIGCONT, SIG_DFL);
   std::signal(SIGWINCH, SIG_DFL);
   for (const int s : kFatalSignals) std::signal(s, SIG_DFL);
   give_back_terminal();

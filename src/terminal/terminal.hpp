@@ -22,8 +22,11 @@ class TranscriptDisplay;
 //
 // Whatever it does to the terminal it records once, as the inverse of each
 // step, and one give-back undoes it on every way out: the normal end, the
-// error stop, a stop signal, Ctrl-Z (until the job is resumed) and a fatal
-// signal.
+// error stop, a stop signal, Ctrl-Z (until the job is continued in the
+// foreground) and a fatal signal; the cursor is then left at column 1 below
+// the program's last text. In the background the program touches neither
+// the terminal's mode nor its screen, and draws the screen again from the
+// model once it is in the foreground.
 class Terminal final : public ConsoleOutput {
  public:
   explicit Terminal(Screen& screen);
@@ -54,12 +57,15 @@ class Terminal final : public ConsoleOutput {
   // sequences when the terminal holds 80x25, goes on in plain lines when not.
   void fit_to_size();
   void listen();
+  void follow_job_control();
+  void note_cursor();
 
   Screen& screen_;
   int screen_fd_ = -1;  // the terminal the screen is drawn on, or -1
   bool own_screen_fd_ = false;
   bool output_is_screen_ = false;
-  bool drawing_ = false;  // escape sequences (vt_), else plain lines (lines_)
+  bool drawing_ = false;         // escape sequences (vt_), else plain lines (lines_)
+  bool showing_screen_ = false;  // the screen display listens (the terminal is ours)
   std::unique_ptr<VtDisplay> vt_;
   std::unique_ptr<LineDisplay> lines_;
   std::unique_ptr<TranscriptDisplay> transcript_;

@@ -61,6 +61,7 @@ void VtDisplay::checkpoint() {
 void VtDisplay::flush() {
   move_to(screen_.row(), screen_.column());
   if (out_.empty()) return;
+  fresh_row_ = screen_.column() == 1 && !screen_.wrap_pending() && screen_.row_content(screen_.row()).empty();
   batch_.written();
   bytes_written_ += out_.size();
   ++writes_;

@@ -24,6 +24,15 @@ class VtDisplay final : public Display {
 
   // Draws the whole model again (after the terminal was handed back to us).
   void repaint();
+  // Forgets what was collected (the terminal is not ours for now); the
+  // cursor's place on the terminal is then unknown.
+  void drop() {
+    out_.clear();
+    row_ = column_ = 0;
+  }
+  // Whether, after the last write, the terminal's cursor stands at column 1
+  // of an empty row.
+  bool cursor_on_fresh_row() const { return fresh_row_; }
   // From now on a stop request no longer interrupts the output: the last
   // flush is being made; after a stop it does not wait for a blocked terminal.
   void finishing(bool after_stop) {
@@ -48,6 +57,7 @@ class VtDisplay final : public Display {
   OutputBatch batch_;
   bool finishing_ = false;
   bool patient_ = true;
+  bool fresh_row_ = true;
 };
 
 }  // namespace quorvex

@@ -341,6 +341,7 @@ TEST_F(ProgramTest, ConsoleDeviceFollowsTheScreen) {
   EXPECT_EQ(r.out.find("\n 42\n"), std::string::npos);
 }
 
+// The program cleans up, then dies by the signal: a shell's $? is 143.
 TEST_F(ProgramTest, SigtermEndsTheProgramWith143) {
   const auto p = testing::start_program(dir.string());
   const std::string answers = "3\nterm\n";  // the seed never comes: the program waits

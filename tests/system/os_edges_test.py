@@ -141,8 +141,10 @@ class NothingLost(Base):
 class Stops(Base):
     def test_a_blocked_open_ends_on_a_stop_signal(self):
         os.mkfifo(self.path("pipe.htm"))
-        for number, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143), (signal.SIGHUP, 129),
-                               (signal.SIGQUIT, 131)):
+        # Cleaned up, the program dies by the signal, as a caller (a shell
+        # loop, make) must see to know it was interrupted.
+        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+            status = -number
             with self.subTest(signal=number):
                 p = self.start()
                 p.stdin.write(b"3\npipe\n42\n")
@@ -163,21 +165,25 @@ class Stops(Base):
         os.read(reader, 1000)  # the writer goes on until the FIFO is full, then blocks
         time.sleep(0.3)
         p.send_signal(signal.SIGTERM)
-        self.assertEqual(p.wait(timeout=10), 143)
+        self.assertEqual(p.wait(timeout=10), -signal.SIGTERM)
         os.close(reader)
         p.stdout.close()
         p.stderr.close()
 
     def test_a_closed_reader_is_the_quiet_141_stop(self):
+        # Ignored at the start, SIGPIPE stays ignored: status 141. Otherwise
+        # the program dies by it.
         for device, answers in (("screen", b"100000\nout\n42\n"), ("CONS:", b"100000\nCONS:\n42\n")):
-            with self.subTest(device):
-                r_fd, w_fd = os.pipe()
-                os.close(r_fd)  # nobody will read standard output
-                r = subprocess.run([PROGRAM], cwd=self.dir, input=answers, stdout=w_fd, stderr=subprocess.PIPE,
-                                   preexec_fn=lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN), timeout=30)
-                os.close(w_fd)
-                self.assertEqual(r.returncode, 141)
-                self.assertEqual(r.stderr, b"")
+            for ignored, status in ((True, 141), (False, -signal.SIGPIPE)):
+                with self.subTest(device, ignored=ignored):
+                    r_fd, w_fd = os.pipe()
+                    os.close(r_fd)  # nobody will read standard output
+                    disposition = signal.SIG_IGN if ignored else signal.SIG_DFL
+                    r = subprocess.run([PROGRAM], cwd=self.dir, input=answers, stdout=w_fd, stderr=subprocess.PIPE,
+                                       preexec_fn=lambda: signal.signal(signal.SIGPIPE, disposition), timeout=30)
+                    os.close(w_fd)
+                    self.assertEqual(r.returncode, status)
+                    self.assertEqual(r.stderr, b"")
 
     def test_a_hang_up_at_a_prompt_is_129(self):
         pid, master = pty.fork()
@@ -191,7 +197,7 @@ class Stops(Base):
             seen += os.read(master, 4096)
         os.close(master)  # the terminal goes away
         _, status = os.waitpid(pid, 0)
-        self.assertEqual(os.waitstatus_to_exitcode(status), 129)
+        self.assertEqual(os.waitstatus_to_exitcode(status), -signal.SIGHUP)
 
 
 class StandardStreams(Base):

@@ -353,7 +353,9 @@ class TerminalSession(unittest.TestCase):
         self.assertEqual(rows[5], "")
         self.assertEqual(rows[6], "Error 76 at pgm-ctr: 8")
         self.assertNotIn("Random Number Seed?", "\n".join(rows))
-        self.assertEqual(p.cursor(), (7, 23))  # right after the message
+        # The error line has no line end, but the terminal is given back with
+        # the cursor on a fresh row, where the shell's prompt goes.
+        self.assertEqual(p.cursor(), (8, 1))
         self.assertTrue(p.mode_restored())
 
     def test_ctrl_c_ends_cleanly_with_whole_lines(self):
