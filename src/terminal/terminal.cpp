@@ -232,14 +232,23 @@ void Terminal::listen() {
 }
 
 // Stopped and continued in the background: the screen is no longer shown
-// (what it had collected is dropped) until the terminal is taken again.
+// (what it had collected is dropped) until the terminal is taken again, at
+// the first look after the job is in the foreground once more (`fg` of a
+// job running in the background sends no SIGCONT).
 void Terminal::follow_job_control() {
-  if (!showing_screen_ || !g_taken.away) return;
-  if (drawing_)
-    vt_->drop();
-  else
-    lines_->drop();
-  listen();
+  if (!g_taken.away || (!g_taken.keyboard && screen_fd_ < 0)) return;
+  if (showing_screen_) {
+    if (drawing_)
+      vt_->drop();
+    else
+      lines_->drop();
+    listen();
+  }
+  take_terminal();
+  if (!g_taken.away) {
+    g_resumed = 0;
+    fit_to_size();  // the whole screen again
+  }
 }
 
 // After output to the terminal: where its cursor is, for the give-back.

@@ -200,6 +200,103 @@ class Stops(Base):
         self.assertEqual(os.waitstatus_to_exitcode(status), -signal.SIGHUP)
 
 
+class StopsNeverMissed(Base):
+    """A stop that lands as the program enters a wait must end that wait:
+    sent the moment the program shows it waits (a prompt seen, a FIFO's
+    name given), over and over, at spread-out moments. Each run must end
+    within a few seconds."""
+
+    def stop_at(self, answers, until, delay, fifo=False):
+        p = self.start()
+        p.stdin.write(answers)
+        p.stdin.flush()
+        seen = b""
+        while until not in seen:
+            ready, _, _ = select.select([p.stdout], [], [], 10)
+            self.assertTrue(ready, seen)
+            chunk = os.read(p.stdout.fileno(), 4096)
+            self.assertTrue(chunk, seen)
+            seen += chunk
+        if fifo:
+            p.stdin.write(b"pipe\n")
+            p.stdin.flush()
+        if delay:
+            time.sleep(delay)
+        p.send_signal(signal.SIGTERM)
+        try:
+            status = p.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            p.kill()
+            p.wait()
+            status = None
+        p.stdin.close()
+        p.stdout.close()
+        p.stderr.close()
+        return status
+
+    def test_a_stop_as_the_key_wait_begins(self):
+        for n in range(150):
+            with self.subTest(run=n):
+                self.assertEqual(self.stop_at(b"3\n", b"extension]", (n % 5) * 0.0002), -signal.SIGTERM)
+
+    def test_a_stop_as_the_fifo_open_begins(self):
+        os.mkfifo(self.path("pipe.htm"))
+        for n in range(60):
+            with self.subTest(run=n):
+                self.assertEqual(self.stop_at(b"3\n", b"extension]", (n % 6) * 0.0005, fifo=True), -signal.SIGTERM)
+
+
+class InputEndingMidCharacter(Base):
+    def test_held_bytes_belong_to_their_answer(self):
+        # answer bytes, the file that must stay as it was, status, location
+        cases = [(b"5\xc3", "\u251c.htm", 62, 6),        # the count is "5\xc3" (5), then no path at all
+                 (b"1\nn\xe2\x94", "n.htm", 62, 9)]     # the path is "n\xe2\x94", then no seed
+        for answers, keep, status, location in cases:
+            with self.subTest(answers):
+                with open(self.path(keep), "wb") as f:
+                    f.write(b"precious")
+                r = self.run_program(answers)
+                self.assertEqual(r.returncode, status, r.stdout[-200:])
+                self.assertTrue(r.stdout.endswith(b"Error 62 at pgm-ctr: %d\n" % location), r.stdout[-80:])
+                self.assertEqual(self.read(keep), b"precious")
+        # The path's held bytes became its characters: the file of that name.
+        self.assertTrue(os.path.exists(self.path("n\u0393\u00f6.htm")), os.listdir(self.dir))
+
+
+class OtherWriters(Base):
+    def test_the_output_file_as_standard_output_is_refused(self):
+        with open(self.path("refs.htm"), "wb") as out:  # the shell's `> refs.htm`
+            r = self.run_program(b"3\nrefs\n42\n", stdout=out)
+        self.assertEqual(r.returncode, 70)
+        self.assertIn(b"refs.htm is standard output", r.stderr)
+        content = self.read("refs.htm")
+        # Only the screen's transcript, as the shell's redirection made the file: no bibliography in it.
+        self.assertNotIn(b"<div", content)
+        self.assertTrue(content.startswith(b"Welcome") and content.endswith(b"Error 70 at pgm-ctr: 8\n"), content)
+
+    def test_a_file_under_a_posix_record_lock_is_refused(self):
+        with open(self.path("held.htm"), "wb") as f:
+            f.write(b"another program's")
+        ready_r, ready_w = os.pipe()
+        holder = os.fork()
+        if holder == 0:
+            fd = os.open(self.path("held.htm"), os.O_RDWR)
+            fcntl.lockf(fd, fcntl.LOCK_EX)
+            os.write(ready_w, b"x")
+            time.sleep(30)
+            os._exit(0)
+        try:
+            os.read(ready_r, 1)
+            r = self.run_program(b"3\nheld\n42\n")
+            self.assertEqual(r.returncode, 70)
+            self.assertEqual(self.read("held.htm"), b"another program's")
+        finally:
+            os.kill(holder, signal.SIGKILL)
+            os.waitpid(holder, 0)
+            os.close(ready_r)
+            os.close(ready_w)
+
+
 class StandardStreams(Base):
     def test_a_failing_transcript_is_an_error(self):
         with open("/dev/full", "wb") as full:
