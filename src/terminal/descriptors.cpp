@@ -11,10 +11,11 @@
 
 namespace quorvex {
 
-int write_all(int fd, std::string_view bytes, bool patient) {
+int write_all(int fd, std::string_view bytes, bool patient, bool (*still_ours)()) {
   constexpr int kPatienceMs = 200;
   constexpr std::size_t kPiece = 512;  // a writable pipe or terminal takes this much without blocking
   while (!bytes.empty()) {
+    if (still_ours && !still_ours()) return 0;
     // A stop already asked for: do not start a write that may block for good.
     if (patient && pending_stop_signal() != 0) return EINTR;
     if (!patient) {

@@ -9,7 +9,9 @@ namespace quorvex {
 // Impatient, it writes in small pieces and gives up (ETIMEDOUT) when the
 // reader takes none for a moment: the last output after a stop must not
 // keep the program from ending.
-int write_all(int fd, std::string_view bytes, bool patient = true);
+// `still_ours`, when given, is asked before each write: false (a terminal
+// given back after Ctrl-Z) drops the rest, as written.
+int write_all(int fd, std::string_view bytes, bool patient = true, bool (*still_ours)() = nullptr);
 
 // What a display does after writing to its terminal (`result` from
 // write_all): a terminal that fails has hung up, which ends the run as its

@@ -40,7 +40,7 @@ void LineDisplay::flush() {
   }
   if (out_.empty()) return;
   batch_.written();
-  const int result = write_all(fd_, out_, patient_);
+  const int result = write_all(fd_, out_, patient_, still_ours_);
   out_.clear();
   after_terminal_write(result, finishing_);
 }

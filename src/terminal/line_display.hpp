@@ -14,7 +14,9 @@ namespace quorvex {
 // intact.
 class LineDisplay final : public Display {
  public:
-  LineDisplay(const Screen& screen, int fd) : screen_(screen), fd_(fd) {}
+  // `still_ours`, when given, tells whether the terminal may be written now.
+  LineDisplay(const Screen& screen, int fd, bool (*still_ours)() = nullptr)
+      : screen_(screen), fd_(fd), still_ours_(still_ours) {}
 
   // Goes on from the model's cursor row, on a line of its own.
   void start_from_cursor();
@@ -39,6 +41,7 @@ class LineDisplay final : public Display {
  private:
   const Screen& screen_;
   int fd_;
+  bool (*still_ours_)();
   std::string out_;
   long long scrolls_ = 0;
   long long line_ = 1;  // the model's row the terminal's line shows, counted from the first

@@ -165,6 +165,8 @@ extern "C" void on_continue(int) {
 
 void give_back_terminal_now() noexcept { give_back_terminal(); }
 
+bool terminal_is_ours() noexcept { return g_taken.away == 0; }
+
 Terminal::Terminal(Screen& screen) : screen_(screen) {
   const bool input_is_terminal = ::isatty(STDIN_FILENO) == 1;
   output_is_screen_ = ::isatty(STDOUT_FILENO) == 1;
@@ -193,8 +195,8 @@ Terminal::Terminal(Screen& screen) : screen_(screen) {
   if (screen_fd_ >= 0) {
     record_screen_steps();
     g_taken.screen_fd = screen_fd_;
-    vt_ = std::make_unique<VtDisplay>(screen_, screen_fd_);
-    lines_ = std::make_unique<LineDisplay>(screen_, screen_fd_);
+    vt_ = std::make_unique<VtDisplay>(screen_, screen_fd_, terminal_is_ours);
+    lines_ = std::make_unique<LineDisplay>(screen_, screen_fd_, terminal_is_ours);
     drawing_ = holds_the_screen(screen_fd_);
     g_taken.screen_steps_taken = drawing_;
   }

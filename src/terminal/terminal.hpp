@@ -75,6 +75,10 @@ class Terminal final : public ConsoleOutput {
   bool restored_ = false;
 };
 
+// Whether the terminal is the program's now: false while it is given back
+// (stopped, in the background, or ended). Async-signal-safe.
+bool terminal_is_ours() noexcept;
+
 // Gives back whatever a Terminal took, from anywhere and at once: only
 // async-signal-safe calls, no memory. For the last resort when nothing else
 // can run any more.

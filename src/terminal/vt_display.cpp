@@ -65,7 +65,7 @@ void VtDisplay::flush() {
   batch_.written();
   bytes_written_ += out_.size();
   ++writes_;
-  const int result = write_all(fd_, out_, patient_);
+  const int result = write_all(fd_, out_, patient_, still_ours_);
   out_.clear();
   after_terminal_write(result, finishing_);
 }

@@ -14,7 +14,9 @@ namespace quorvex {
 // at a checkpoint when the batch is due.
 class VtDisplay final : public Display {
  public:
-  VtDisplay(const Screen& screen, int fd) : screen_(screen), fd_(fd) {}
+  // `still_ours`, when given, tells whether the terminal may be written now.
+  VtDisplay(const Screen& screen, int fd, bool (*still_ours)() = nullptr)
+      : screen_(screen), fd_(fd), still_ours_(still_ours) {}
 
   void cleared() override;
   void placed(int row, int column, std::string_view bytes) override;
@@ -49,6 +51,7 @@ class VtDisplay final : public Display {
 
   const Screen& screen_;
   int fd_;
+  bool (*still_ours_)();
   std::string out_;
   int row_ = 0;  // where the terminal's cursor is; 0 when not known
   int column_ = 0;

@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """Whole sessions in a real 80x25 terminal (a tmux pane): what the user sees,
 and the terminal's mode after the program has ended."""
+import fcntl
 import os
+import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
 import time
 import itertools
+import termios
 import unittest
 
 PROGRAM = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
@@ -464,6 +468,18 @@ class TerminalSession(unittest.TestCase):
         self.assertTrue(os.path.exists(os.path.join(self.dir, "ca\u00e9.htm")))
         self.assertTrue(p.shell_writes_normally())
 
+    def test_a_characters_bytes_far_apart_are_one_key(self):
+        p = self.pane
+        p.type_line("1")
+        p.keys("caf", literal=True)
+        p.keys("-H", "c3")  # the first byte of \u00e9...
+        time.sleep(0.15)  # ...and its second far later than the lone-Esc timeout
+        p.keys("-H", "a9")
+        p.keys("Enter")
+        p.type_line("1")
+        self.assertEqual(p.wait_until_ended(), 0)
+        self.assertTrue(os.path.exists(os.path.join(self.dir, "caf\u00e9.htm")), os.listdir(self.dir))
+
     def test_cons_shows_its_bytes_through_the_screen(self):
         made = entries_of_run(self.dir, ["3", "ref", "7"])
         p = self.pane
@@ -536,6 +552,181 @@ class TerminalSession(unittest.TestCase):
         with open(os.path.join(self.dir, "log.txt")) as f:
             self.assertEqual(f.read(), transcript(tempfile.mkdtemp(dir=self.dir), ["2", "shown", "9"]))
         self.assertTrue(p.shell_writes_normally())
+
+
+class InAShell(unittest.TestCase):
+    """The program as a user meets it at an interactive shell's prompt: how
+    the shell goes on after each way out, and job control."""
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="quorvex-shell-")
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
+        self.pane = Pane(self.dir, "PS1='$ ' bash --norc --noprofile -i")
+        self.addCleanup(self.pane.close)
+        self.pane.wait_for(lambda: self.pane.rows()[0] == "$")
+        self.run_in_shell("stty -g > before")
+
+    def file(self, name):
+        return os.path.join(self.dir, name)
+
+    def run_in_shell(self, command, then_prompt=True):
+        self.pane.type_line(command)
+        if then_prompt:
+            self.wait_for_prompt()
+
+    def wait_for_prompt(self):
+        """The shell's prompt at the cursor, on a row of its own."""
+        p = self.pane
+        p.wait_for(lambda: p.cursor()[1] == 3 and p.rows()[p.cursor()[0] - 1] == "$")
+
+    def mode_is_the_shells(self, name):
+        self.run_in_shell(f"stty -g > {name}")
+        with open(self.file("before")) as b, open(self.file(name)) as n:
+            return b.read() == n.read()
+
+    def screen_is_the_shells(self):
+        """A long line wraps and the last row can be written, in the
+        terminal's own colours: autowrap, the scroll region and the colours
+        are the shell's again."""
+        p = self.pane
+        self.run_in_shell("printf '\\033[H\\033[2J%s\\n' " + "w" * 100 + "; seq 22; printf END; sleep 1; clear", False)
+        p.wait_for(lambda: p.rows()[24].startswith("END"))
+        coloured = p.tmux("capture-pane", "-p", "-e", "-S", "24", "-E", "24").split("\n")[0]
+        good = p.rows()[:2] == ["w" * 80, "w" * 20] and coloured == "END"
+        self.wait_for_prompt()
+        return good
+
+    def start(self, *answers):
+        """The program at the prompt, its process id in `pid`, the answers typed."""
+        p = self.pane
+        self.run_in_shell(f"sh -c 'echo $$ > pid; exec \"$0\"' '{PROGRAM}'", False)
+        p.wait_for(lambda: p.rows()[0].startswith("Welcome"))
+        for answer in answers:
+            p.type_line(answer)
+        with open(self.file("pid")) as f:
+            return int(f.read())
+
+    def running_long(self):
+        pid = self.start("100000000", "big", "3")
+        self.pane.wait_for(lambda: os.path.getsize(self.file("big.htm")) > 20000)
+        return pid
+
+    def test_a_loop_of_runs_stops_at_the_first_ctrl_c(self):
+        p = self.pane
+        self.run_in_shell(f"for i in 1 2 3; do '{PROGRAM}'; echo $i >> ran; done; echo over >> ran", False)
+        p.wait_for(lambda: p.rows()[3].startswith("Number of references?"))
+        p.keys("C-c")
+        self.wait_for_prompt()  # a loop that went on would show the next run's greeting instead
+        time.sleep(0.3)
+        self.assertFalse(os.path.exists(self.file("ran")), "the loop went on after Ctrl-C")
+        self.assertTrue(self.mode_is_the_shells("after"))
+
+    def test_the_prompt_comes_on_a_fresh_row(self):
+        def error_stop(p, pid):
+            p.type_line("1")
+            p.type_line("no/such/dir")
+
+        def ctrl_c_mid_answer(p, pid):
+            p.keys("12")
+            p.wait_for(lambda: p.rows()[3] == "Number of references?12")
+            p.keys("C-c")
+
+        def segmentation_fault(p, pid):
+            p.keys("12")
+            p.wait_for(lambda: p.rows()[3] == "Number of references?12")
+            os.kill(pid, signal.SIGSEGV)
+
+        for name, act, last in (("error stop", error_stop, "Error 76 at pgm-ctr: 8"),
+                                ("Ctrl-C mid-answer", ctrl_c_mid_answer, "Number of references?12"),
+                                ("SIGSEGV", segmentation_fault, "Number of references?12")):
+            with self.subTest(name):
+                self.run_in_shell("clear")
+                act(self.pane, self.start())
+                self.wait_for_prompt()
+                rows = [r.rstrip(" ") for r in self.pane.rows()]
+                # The program's last row as it wrote it, whatever the shell says after it.
+                self.assertIn(last, rows, "\n".join(rows))
+                self.assertEqual(rows[self.pane.cursor()[0] - 1], "$")
+                self.assertTrue(self.mode_is_the_shells("after"))
+
+    def test_ctrl_z_then_kill(self):
+        p = self.pane
+        pid = self.running_long()
+        p.keys("C-z")
+        self.wait_for_prompt()
+        self.assertTrue(self.mode_is_the_shells("stopped"))
+        self.run_in_shell("kill %1")
+        # The job dies by the SIGTERM (a status of 143 would read "Exit 143").
+        p.wait_for(lambda: self.run_in_shell("") or any(r.endswith("Terminated") or "Terminated " in r
+                                                        for r in p.rows()))
+        self.assertRaises(ProcessLookupError, os.kill, pid, 0)
+        with open(self.file("big.htm"), "rb") as f:
+            self.assertTrue(f.read().endswith(b" <br>\r\n"))
+        self.assertTrue(self.mode_is_the_shells("after"))
+        self.assertTrue(self.screen_is_the_shells())
+
+    def test_ctrl_z_bg_fg(self):
+        p = self.pane
+        self.running_long()
+        p.keys("C-z")
+        self.wait_for_prompt()
+        self.run_in_shell("bg")
+        self.assertTrue(self.mode_is_the_shells("background"))
+        # In the background it goes on writing its file and leaves the screen alone.
+        size = os.path.getsize(self.file("big.htm"))
+        self.run_in_shell("clear")
+        shown = p.rows()
+        time.sleep(0.5)
+        self.assertGreater(os.path.getsize(self.file("big.htm")), size)
+        self.assertEqual(p.rows(), shown)
+        self.assertTrue(self.screen_is_the_shells())
+        # In the foreground again: the screen drawn again from the model.
+        self.run_in_shell("fg", False)
+        p.wait_for(lambda: sum("</i>," in r for r in p.rows()) >= 3)
+        p.keys("C-c")
+        self.wait_for_prompt()
+        self.run_in_shell("echo $? > status")
+        with open(self.file("status")) as f:
+            self.assertEqual(f.read().strip(), "130")
+        self.assertTrue(self.mode_is_the_shells("after"))
+        self.assertTrue(self.screen_is_the_shells())
+
+    def test_a_stalled_fifo_reader_still_sees_every_entry_written(self):
+        p = self.pane
+        os.mkfifo(self.file("pipe.htm"))
+        reader = os.open(self.file("pipe.htm"), os.O_RDONLY | os.O_NONBLOCK)
+        self.addCleanup(os.close, reader)
+        self.start("3000", "pipe", "1")
+        ready = select.select([reader], [], [], 10)[0]
+        self.assertTrue(ready)
+        first = os.read(reader, 100)  # then the reader stalls: the program blocks on a full FIFO
+        previous = None
+        for _ in range(100):
+            time.sleep(0.1)
+            rows = p.rows()
+            if rows == previous:
+                break
+            previous = rows
+        waiting = fcntl.ioctl(reader, termios.FIONREAD, b"\0\0\0\0")
+        written = len(first) + int.from_bytes(waiting, sys.byteorder)
+        # The rest, and the program's end.
+        fcntl.fcntl(reader, fcntl.F_SETFL, 0)
+        content = first
+        while True:
+            chunk = os.read(reader, 65536)
+            if not chunk:
+                break
+            content += chunk
+        self.wait_for_prompt()
+        # The line being written when the reader stalled: the one holding byte `written`.
+        line_start = content.rindex(b"\r\n", 0, written + 1) + 2 if written < len(content) else None
+        self.assertIsNotNone(line_start)
+        blocked = content[line_start:content.index(b"\r\n", line_start)]
+        entry = blocked.split(b". ", 1)[1][:-5].decode("cp437")
+        shown = [r.rstrip(" ") for r in previous]
+        while shown and not shown[-1]:
+            shown.pop()
+        self.assertEqual(shown[-len(entry_rows(entry)):], entry_rows(entry), "\n".join(shown))
 
 
 def entries_of_run(directory, answers):
