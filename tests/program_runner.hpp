@@ -1,6 +1,8 @@
 #pragma once
 // Runs the built program as a child process with answers on its standard
 // input and its standard output captured.
+#include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -56,6 +58,19 @@ inline int wait_for(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// One read from the program under test, within a deadline: a program that
+// writes nothing in time fails the test (which GoogleTest names) instead of
+// hanging it, and is killed. Returns what read() returns, or -1.
+inline ssize_t read_within(pid_t pid, int fd, char* buffer, std::size_t size, int seconds = 10) {
+  pollfd ready{fd, POLLIN, 0};
+  if (::poll(&ready, 1, seconds * 1000) != 1) {
+    ADD_FAILURE() << "the program wrote nothing within " << seconds << " s";
+    ::kill(pid, SIGKILL);
+    return -1;
+  }
+  return ::read(fd, buffer, size);
+}
+
 // Runs the program to its end with `input` on its standard input.
 inline Run run_program(const std::string& input, const std::string& directory, Limits limits = {}) {
   const Started p = start_program(directory, limits);
@@ -68,7 +83,9 @@ inline Run run_program(const std::string& input, const std::string& directory, L
   ::close(p.in);
   Run run;
   char buffer[65536];
-  for (ssize_t n; (n = ::read(p.out, buffer, sizeof buffer)) > 0;) run.out.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read_within(p.pid, p.out, buffer, sizeof buffer)) > 0;) {
+    run.out.append(buffer, static_cast<std::size_t>(n));
+  }
   ::close(p.out);
   run.status = wait_for(p.pid);
   return run;

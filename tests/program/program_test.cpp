@@ -175,7 +175,7 @@ TEST_F(ProgramTest, APromptWaitsInThePipeWithItsBlank) {
   }
   ASSERT_EQ(::write(p.in, "7\n", 2), 2);
   ::close(p.in);
-  while (::read(p.out, buffer, sizeof buffer) > 0) {
+  while (testing::read_within(p.pid, p.out, buffer, sizeof buffer) > 0) {
   }
   ::close(p.out);
   EXPECT_EQ(testing::wait_for(p.pid), 0);

@@ -28,6 +28,27 @@ def whole_lines(content):
     return all(l.startswith(b" %d. " % n) and l.endswith(b" <br>") for n, l in enumerate(lines, 1))
 
 
+def read_within(fd, seconds=10, size=4096):
+    """One read of what the program under test wrote, failing the test
+    (which unittest names) when nothing comes in time, instead of hanging."""
+    ready, _, _ = select.select([fd], [], [], seconds)
+    if not ready:
+        raise AssertionError(f"nothing to read within {seconds} s")
+    return os.read(fd, size)
+
+
+def read_until(fd, marker, seconds=10):
+    """What the program writes, up to and with `marker`, within a deadline."""
+    seen = b""
+    deadline = time.time() + seconds
+    while marker not in seen:
+        chunk = read_within(fd, max(0.0, deadline - time.time()))
+        if not chunk:
+            raise AssertionError(f"the output ended before {marker!r}: {seen[-200:]!r}")
+        seen += chunk
+    return seen
+
+
 class Base(unittest.TestCase):
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory(prefix="quorvex-os-")
@@ -53,8 +74,19 @@ class Base(unittest.TestCase):
                               preexec_fn=child, timeout=timeout)
 
     def start(self, stdin=subprocess.PIPE, stdout=subprocess.PIPE, preexec=None):
-        return subprocess.Popen([PROGRAM], cwd=self.dir, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
-                                preexec_fn=preexec)
+        p = subprocess.Popen([PROGRAM], cwd=self.dir, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE,
+                             preexec_fn=preexec)
+        self.addCleanup(self.end, p)  # nothing left running, whatever the test's result
+        return p
+
+    @staticmethod
+    def end(p):
+        if p.poll() is None:
+            p.kill()
+            p.wait()
+        for stream in (p.stdin, p.stdout, p.stderr):
+            if stream:
+                stream.close()
 
 
 class NothingLost(Base):
@@ -84,9 +116,7 @@ class NothingLost(Base):
         first.stdin.write(b"5\nshared\n")
         first.stdin.flush()
         # The first run holds the file open while it waits for its seed.
-        deadline = time.time() + 10
-        while b"Seed?" not in os.read(first.stdout.fileno(), 4096) and time.time() < deadline:
-            pass
+        read_until(first.stdout.fileno(), b"Seed?")
         second = self.run_program(b"3\nshared\n1\n")
         self.assertEqual(second.returncode, 70)
         self.assertIn(b"Error 70 at pgm-ctr: 8", second.stdout)
@@ -162,7 +192,7 @@ class Stops(Base):
         p.stdin.write(b"100000\nslow\n42\n")
         p.stdin.close()
         reader = os.open(self.path("slow.htm"), os.O_RDONLY)
-        os.read(reader, 1000)  # the writer goes on until the FIFO is full, then blocks
+        read_within(reader, size=1000)  # the writer goes on until the FIFO is full, then blocks
         time.sleep(0.3)
         p.send_signal(signal.SIGTERM)
         self.assertEqual(p.wait(timeout=10), -signal.SIGTERM)
@@ -190,11 +220,7 @@ class Stops(Base):
         if pid == 0:
             os.chdir(self.dir)
             os.execv(PROGRAM, [PROGRAM])
-        seen = b""
-        while b"references?" not in seen:
-            ready, _, _ = select.select([master], [], [], 10)
-            self.assertTrue(ready, seen)
-            seen += os.read(master, 4096)
+        read_until(master, b"references?")
         os.close(master)  # the terminal goes away
         _, status = os.waitpid(pid, 0)
         self.assertEqual(os.waitstatus_to_exitcode(status), -signal.SIGHUP)
@@ -210,13 +236,7 @@ class StopsNeverMissed(Base):
         p = self.start()
         p.stdin.write(answers)
         p.stdin.flush()
-        seen = b""
-        while until not in seen:
-            ready, _, _ = select.select([p.stdout], [], [], 10)
-            self.assertTrue(ready, seen)
-            chunk = os.read(p.stdout.fileno(), 4096)
-            self.assertTrue(chunk, seen)
-            seen += chunk
+        read_until(p.stdout.fileno(), until)
         if fifo:
             p.stdin.write(b"pipe\n")
             p.stdin.flush()
@@ -286,7 +306,7 @@ class OtherWriters(Base):
             time.sleep(30)
             os._exit(0)
         try:
-            os.read(ready_r, 1)
+            read_within(ready_r, size=1)
             r = self.run_program(b"3\nheld\n42\n")
             self.assertEqual(r.returncode, 70)
             self.assertEqual(self.read("held.htm"), b"another program's")
@@ -335,7 +355,7 @@ class StandardStreams(Base):
         got = b""
         while True:
             time.sleep(0.001)
-            chunk = os.read(r_fd, 4096)
+            chunk = read_within(r_fd)
             if not chunk:
                 break
             got += chunk

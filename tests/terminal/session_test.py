@@ -42,21 +42,25 @@ class Pane:
                 "stty -g > after.tmp && mv after.tmp after\n"
                 # Once told to, write as any program after ours would: from
                 # the top, a line of 100 characters, then down to row 25.
-                "while [ ! -e go ]; do sleep 0.05; done\n"
+                "for i in $(seq 600); do [ -e go ] && break; sleep 0.05; done\n"
                 "printf '\\033[H\\033[2J%s\\n' " + "w" * 100 + "\n"
                 "seq 22\n"
                 "printf END\n"
-                "exec sleep 600\n"
+                "exec sleep 60\n"
             )
         self.tmux("-f", "/dev/null", "new-session", "-d", "-x", str(size[0]), "-y", str(size[1]),
                   "-c", directory, "bash " + script)
-        self.tmux("set-option", "-g", "status", "off")
-        if command is None:
-            self.wait_for(lambda: self.rows()[0].startswith("Welcome"))
+        try:
+            self.tmux("set-option", "-g", "status", "off")
+            if command is None:
+                self.wait_for(lambda: self.rows()[0].startswith("Welcome"))
+        except BaseException:
+            self.close()  # a pane that never came up leaves no server behind
+            raise
 
     def tmux(self, *args):
         return subprocess.run(["tmux", "-S", self.socket] + list(args), check=True,
-                              capture_output=True, text=True).stdout
+                              capture_output=True, text=True, timeout=10).stdout
 
     def keys(self, *keys, literal=False):
         self.tmux("send-keys", *(["-l"] if literal else []), *keys)
@@ -129,7 +133,8 @@ class Pane:
                 and rows[24] == "END" and coloured == "END")
 
     def close(self):
-        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True)
+        """Ends the server and everything it runs, the program included."""
+        subprocess.run(["tmux", "-S", self.socket, "kill-server"], capture_output=True, timeout=10)
 
 
 def entry_rows(entry):
@@ -156,7 +161,7 @@ def session_rows(answers, made):
 def transcript(directory, answers):
     """What the program writes through a pipe for these answers."""
     return subprocess.run([PROGRAM], input=("\n".join(answers) + "\n").encode(), cwd=directory,
-                          capture_output=True, check=True).stdout.decode()
+                          capture_output=True, check=True, timeout=60).stdout.decode()
 
 
 class ScreenModel:
@@ -231,11 +236,9 @@ def entries(path):
 class TerminalSession(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="quorvex-pty-")
+        self.addCleanup(shutil.rmtree, self.dir, ignore_errors=True)
         self.pane = Pane(self.dir)
-
-    def tearDown(self):
-        self.pane.close()
-        shutil.rmtree(self.dir, ignore_errors=True)
+        self.addCleanup(lambda: self.pane.close())  # the pane in use at the end
 
     def test_every_way_out_gives_the_terminal_back(self):
         def answers(*lines):
