@@ -10,8 +10,8 @@
 #     compilers write the same bytes);
 #   - static builds for a big-endian machine (s390x) and a 32-bit x87 one
 #     (i686), whose golden-file test runs under the user-mode emulator;
-#   - the documents against the program, and this script's own check of
-#     what it needs.
+#   - this script's own check of what it needs, with a tool hidden.
+# Each build's tests include the documents against the program.
 # At the end one line a check and "N passed, N failed, N skipped"; a check
 # that did not run is named with the reason. Under CI (CI=true) a skip is a
 # failure; elsewhere a run with skips is never reported as all passed.
@@ -159,7 +159,6 @@ check needs-named names_a_missing_package
 # (they are run by hand, see the README), so that they keep building.
 build_and_test build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++ -DQUORVEX_WERROR=ON \
   -DQUORVEX_BENCH=ON
-#DOCS check documents python3 tests/documents_test.py build-test/quorvex
 build_and_test build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON -DCMAKE_CXX_COMPILER=g++ \
   -DQUORVEX_WERROR=ON
 # Entries are composed on a thread of their own beside the main one.

@@ -10,6 +10,7 @@
 #include "output/channel.hpp"
 #include "program/composed_entries.hpp"
 #include "program/seed_dialogue.hpp"
+#include "program/version.hpp"
 #include "text/text.hpp"
 
 namespace quorvex {
@@ -22,8 +23,10 @@ std::uint64_t entries_for_count(float count) {
 
 void Driver::run() {
   console_.clear_screen();
-  for (const char* greeting : {"Welcome to the Quorvex.", "This is version 1.3",
-                               "This version generates a bibliographical file in HTML format."}) {
+  const std::string version_line = join("This is version ", kVersion);
+  for (const std::string_view greeting :
+       {std::string_view("Welcome to the Quorvex."), std::string_view(version_line),
+        std::string_view("This version generates a bibliographical file in HTML format.")}) {
     console_.print_text(greeting);
     console_.end_line();
   }

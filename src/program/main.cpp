@@ -16,8 +16,10 @@
 #include "program/driver.hpp"
 #include "program/error_stop.hpp"
 #include "program/out_of_memory.hpp"
+#include "program/version.hpp"
 #include "terminal/terminal.hpp"
 #include "terminal/transcript_display.hpp"
+#include "text/text.hpp"
 #include "text/runtime_error.hpp"
 #include "text/stop_request.hpp"
 
@@ -32,11 +34,13 @@ constexpr char kUsage[] =
     "source. The same answers always give the same screen and file.\n"
     "\n"
     "Device names for the path: NULL: (discard), SCRN: (the screen), CONS:\n"
-    "(standard output), LPT1: to LPT3:, COM1: to COM4:.\n"
+    "(standard output), KYBD: (refused: error 54), LPT1: to LPT3:, COM1: to COM4:.\n"
     "\n"
-    "Exit status: 0 done; the error number after an error stop; 130 Ctrl-C,\n"
-    "131 Ctrl-\\, 143 SIGTERM, 129 a hang-up, 141 a closed pipe; 2 a wrong\n"
-    "argument.\n"
+    "Exit status: 0 done; 2 a wrong argument; the error number after an error\n"
+    "stop (7 out of memory; 61 or 72 also when the screen's transcript could not\n"
+    "be written); after a stop the program dies by the signal, so a shell sees\n"
+    "130 Ctrl-C, 131 Ctrl-\\, 143 SIGTERM, 129 a hang-up, 141 a closed pipe\n"
+    "(exited with that status when SIGPIPE is ignored); 128+n a fatal signal n.\n"
     "\n"
     "See man quorvex.\n";
 
@@ -55,7 +59,7 @@ int answer_arguments(int argc, char** argv) {
     return 0;
   }
   if (argc == 2 && argument == "--version") {
-    write_text(STDOUT_FILENO, "quorvex 1.3\n");
+    write_text(STDOUT_FILENO, quorvex::join("quorvex ", quorvex::kVersion, "\n"));
     return 0;
   }
   write_text(STDERR_FILENO, "quorvex: unknown argument: ");

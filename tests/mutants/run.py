@@ -72,7 +72,7 @@ MUTANTS = [
      "  if (in_answer_) return;", ""),
     ("CONS: behind the screen on a terminal", "src/program/main.cpp",
      "channels.set_console_device_on_screen(terminal.output_is_screen());", ""),
-    ("another version", "src/program/main.cpp", '"quorvex 1.3\\n"', '"quorvex 1.4\\n"'),
+    ("another version", "CMakeLists.txt", "project(quorvex VERSION 1.3", "project(quorvex VERSION 1.4"),
     ("a whole number's text in the machine's byte order", "src/text/number_text.cpp",
      "for (std::size_t i = 0; i < out.bytes.size(); ++i) out.bytes[i] = static_cast<char>(text >> 8 * i);",
      "std::memcpy(out.bytes.data(), &text, 8);", "big-endian"),

@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""The documents against the program and the tree: every path the README
+names exists, and `--help`, the manual page and the README list the same
+device names and the same exit statuses.
+
+    documents_test.py PROGRAM
+"""
+import os
+import re
+import subprocess
+import sys
+import unittest
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
+PROGRAM = None
+
+
+def read(*parts):
+    with open(os.path.join(ROOT, *parts), encoding="utf-8") as f:
+        return f.read()
+
+
+def statuses(text):
+    """The exit statuses a text names: its numbers, and 128+n for a fatal signal."""
+    text = re.sub(r"128\s*\+\s*n", " 128+n ", text)
+    found = set(re.findall(r"(?<![\w.+-])(128\+n|\d+)(?![\w.])", text))
+    return found
+
+
+def devices(text):
+    """The device names a text names, ranges such as "LPT1: to LPT3:" spelled out."""
+    text = re.sub(r"\\-", "-", text).replace("`", "")
+    names = set(re.findall(r"\b([A-Z]{3,4}\d?:)", text))
+    for kind, first, last in re.findall(r"\b(LPT|COM)(\d):\s*(?:to|-)\s*(?:LPT|COM)?(\d):?", text):
+        names.update(f"{kind}{n}:" for n in range(int(first), int(last) + 1))
+    return names
+
+
+class Documents(unittest.TestCase):
+    def setUp(self):
+        self.readme = read("README.md")
+        self.help = subprocess.run([PROGRAM, "--help"], capture_output=True, text=True, timeout=10).stdout
+        self.manual = read("doc", "quorvex.1.in")
+
+    def test_paths_the_readme_names_exist(self):
+        named = set(re.findall(r"`((?:src|tests|bench|fuzz|doc|include|\.ci)/[\w./<>*-]*|[\w-]+\.sh)`", self.readme))
+        self.assertTrue(named)
+        missing = []
+        for path in named:
+            if "<" in path or "*" in path:  # a pattern: its folder must exist
+                path = path.split("<")[0].split("*")[0]
+            if not os.path.exists(os.path.join(ROOT, path)):
+                missing.append(path)
+        self.assertEqual(missing, [])
+
+    def test_the_same_exit_statuses_everywhere(self):
+        table = self.readme.split("## Stops and exit statuses", 1)[1].split("\n\n", 2)[1]
+        readme = statuses("\n".join(row.split("|")[1] for row in table.splitlines() if row.startswith("| ")
+                                    and not row.startswith("| Status")))
+        usage = statuses(self.help.split("Exit status:", 1)[1].split("\n\n", 1)[0])
+        manual = statuses(self.manual.split(".SH EXIT STATUS", 1)[1].split(".SH", 1)[0])
+        self.assertEqual(readme, {"0", "2", "7", "61", "72", "129", "130", "131", "141", "143", "128+n"})
+        self.assertEqual(usage, readme)
+        self.assertEqual(manual, readme)
+
+    def test_the_same_devices_everywhere(self):
+        source = read("src", "output", "channel.cpp")
+        program = set(re.findall(r'"([A-Z]{3,4}\d?:)"', source))
+        self.assertEqual(len(program), 11)
+        table = self.readme.split("## Device names", 1)[1].split("\n\n", 3)[2]
+        self.assertEqual(devices(table), program)
+        self.assertEqual(devices(self.help.split("Device names", 1)[1].split("\n\n", 1)[0]), program)
+        self.assertEqual(devices(self.manual.split(".SH DEVICES", 1)[1].split(".SH", 1)[0]), program)
+
+    def test_one_version(self):
+        version = re.search(r"project\(quorvex VERSION ([\d.]+)", read("CMakeLists.txt")).group(1)
+        out = subprocess.run([PROGRAM, "--version"], capture_output=True, text=True, timeout=10).stdout
+        self.assertEqual(out, f"quorvex {version}\n")
+        for name, text in (("src", read("src", "program", "driver.cpp") + read("src", "program", "main.cpp")),
+                           ("manual", self.manual)):
+            self.assertNotIn(version, text, f"the version written into {name}")
+
+
+if __name__ == "__main__":
+    PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
