@@ -19,9 +19,9 @@
 #include "program/version.hpp"
 #include "terminal/terminal.hpp"
 #include "terminal/transcript_display.hpp"
-#include "text/text.hpp"
 #include "text/runtime_error.hpp"
 #include "text/stop_request.hpp"
+#include "text/text.hpp"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "console/console.hpp"
 #include "generator/random_source.hpp"
 #include "output/channel.hpp"
+#include "program/version.hpp"
 #include "quorvex/generator.hpp"
 #include "support.hpp"
 #include "text/number_text.hpp"
@@ -60,7 +61,7 @@ TEST(Driver, ScreenOfASession) {
   const std::string first = expected.next_entry();
   const std::string second = expected.next_entry();
   std::vector<std::string> rows = {"Welcome to the Quorvex.",
-                                   "This is version 1.3",
+                                   "This is version " + std::string(kVersion),
                                    "This version generates a bibliographical file in HTML format.",
                                    "Number of references?2",
                                    "Name of output file? [Full path, no extension]" + dir + "/out",
@@ -70,7 +71,11 @@ TEST(Driver, ScreenOfASession) {
     if (entry == &second) rows.push_back("");  // the line end before a later entry leaves a row empty
     for (std::size_t at = 0; at < entry->size(); at += 80) rows.push_back(entry->substr(at, 80));
   }
-  for (std::size_t r = 0; r < rows.size(); ++r) EXPECT_EQ(testing::row_of(screen, int(r) + 1), rows[r]) << r + 1;
+  // Whole rows, blanks included: an entry may have one in column 80.
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    rows[r].resize(Screen::kColumns, ' ');
+    EXPECT_EQ(screen.row_text(int(r) + 1), rows[r]) << r + 1;
+  }
   EXPECT_EQ(screen.row(), int(rows.size()) + 1);  // below the last entry, column 1
   EXPECT_EQ(screen.column(), 1);
   for (int r = int(rows.size()) + 1; r <= 25; ++r) EXPECT_EQ(testing::row_of(screen, r), "");
