@@ -9,13 +9,12 @@
 
 namespace quorvex {
 
-// Entries are joined from about fifty short parts. Copying each with memcpy
-// makes memcpy choose among its size classes every time, and with words of
-// every length that choice is the most mispredicted branch of composing
-// (about a third of all mispredictions). So a part whose storage is known to
-// go on for kCopyWidth bytes is copied with one move of that fixed width into
-// a buffer with that much room to spare; the ComposeEntry benchmark went from
-// about 600 to about 450 ns an entry with it. Literals are copied with their
+// Entries are joined from many short parts. Copying each with memcpy makes
+// memcpy choose among its size classes every time, and with words of every
+// length that choice is the most mispredicted branch of composing. So a part
+// whose storage is known to go on for kCopyWidth bytes is copied with one
+// move of that fixed width into a buffer with that much room to spare (the
+// ComposeEntry benchmark shows what it saves). Literals are copied with their
 // length known at compile time. Any other text is copied exactly.
 inline constexpr std::size_t kCopyWidth = 32;
 

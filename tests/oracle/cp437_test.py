@@ -16,7 +16,7 @@ DELETE_GLYPH = "\u2302"
 
 class Cp437(unittest.TestCase):
     def test_every_byte(self):
-        lines = subprocess.run([PROBE], capture_output=True, check=True).stdout.decode("utf-8").split("\n", 256)
+        lines = subprocess.run([PROBE], capture_output=True, check=True, timeout=60).stdout.decode("utf-8").split("\n", 256)
         shown, run = lines[:256], lines[256]
         expected = [CONTROL_GLYPHS[b] if b < 32 else DELETE_GLYPH if b == 127 else bytes([b]).decode("cp437")
                     for b in range(256)]

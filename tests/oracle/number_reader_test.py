@@ -53,7 +53,8 @@ def format_decimal(x, digits):
 class NumberReader(unittest.TestCase):
     def test_against_exact_model(self):
         texts = lines()
-        result = subprocess.run([PROBE], input="\n".join(texts) + "\n", capture_output=True, text=True, check=True)
+        result = subprocess.run([PROBE], input="\n".join(texts) + "\n", capture_output=True, text=True, check=True,
+                                timeout=60)
         answers = result.stdout.splitlines()
         self.assertEqual(len(answers), len(texts))
         wrong = []

@@ -61,7 +61,7 @@ class NumberText(unittest.TestCase):
     def test_against_the_rule(self):
         bits = patterns()
         shown = subprocess.run([PROBE], input="".join("%08x\n" % b for b in bits), capture_output=True, text=True,
-                               check=True).stdout.split("\n")[:-1]
+                               check=True, timeout=60).stdout.split("\n")[:-1]
         self.assertEqual(len(shown), len(bits))
         wrong = [("%08x" % b, s, model(b)) for b, s in zip(bits, shown) if s != model(b)]
         self.assertEqual(wrong[:10], [])
