@@ -41,13 +41,14 @@ class ComposedEntries {
 
   bool composing_ahead() const { return composer_started_; }
 
- private:
   // Entries travel in batches, so that the threads meet once a batch, not
-  // once an entry. A batch takes another entry while the longest possible
-  // one still fits.
+  // once an entry (each meeting may wake the other thread). A batch takes
+  // another entry while the longest possible one still fits.
+  static constexpr std::size_t kBatchEntries = 1024;
+
+ private:
   static constexpr std::size_t kBatches = 4;
-  static constexpr std::size_t kBatchEntries = 256;
-  static constexpr std::size_t kBatchBytes = 64 * 1024;
+  static constexpr std::size_t kBatchBytes = 256 * 1024;
   struct Batch {
     std::uint32_t count;
     bool failed;                        // composing the entry after the last threw `error_`

@@ -69,8 +69,9 @@ INSTANTIATE_TEST_SUITE_P(BothWays, ComposedEntriesTest, ::testing::Values(Mode::
 // where batches meet shows here.
 TEST_P(ComposedEntriesTest, HandsOverTheEntriesOfComposingInTurn) {
   constexpr std::uint32_t kState = 0x2468ACE1u;
-  const std::vector<std::string> expected = composed_in_turn(kState, 1100);
-  for (const std::size_t count : {1, 255, 256, 257, 1024, 1100}) {
+  constexpr std::size_t kBatch = ComposedEntries::kBatchEntries;
+  const std::vector<std::string> expected = composed_in_turn(kState, 4 * kBatch + 100);
+  for (const std::size_t count : {std::size_t{1}, kBatch - 1, kBatch, kBatch + 1, 4 * kBatch, 4 * kBatch + 100}) {
     SCOPED_TRACE(count);
     RandomSource source(kState);
     GeneratorState draws(source);
@@ -88,13 +89,14 @@ TEST_P(ComposedEntriesTest, HandsOverTheEntriesOfComposingInTurn) {
 
 TEST_P(ComposedEntriesTest, AnErrorComposingAnEntryComesAtThatEntry) {
   constexpr std::uint32_t kState = 12345;
-  const std::vector<std::string> expected = composed_in_turn(kState, 700);
+  constexpr std::size_t kBatch = ComposedEntries::kBatchEntries;
+  const std::vector<std::string> expected = composed_in_turn(kState, 3 * kBatch);
   // The failing draw in the first entry, at a batch's end and beyond it.
-  for (const std::size_t failing_entry : {1, 256, 257, 600}) {
+  for (const std::size_t failing_entry : {std::size_t{1}, kBatch, kBatch + 1, 2 * kBatch + 300}) {
     SCOPED_TRACE(failing_entry);
     FailingDraws failing(kState, draws_of(kState, failing_entry - 1) + 1);
     GeneratorState draws(failing);
-    ComposedEntries entries(draws, 700, GetParam());
+    ComposedEntries entries(draws, 3 * kBatch, GetParam());
     for (std::size_t i = 0; i + 1 < failing_entry; ++i) ASSERT_EQ(entries.next(), expected[i]) << "entry " << i + 1;
     EXPECT_EQ(testing::error_of([&] { entries.next(); }), err::kTextTooLong);
   }
