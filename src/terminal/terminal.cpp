@@ -111,13 +111,13 @@ void record_screen_steps() {
   std::memcpy(g_taken.give_back, give_back.data(), g_taken.give_back_length = give_back.size());
 }
 
-// The stop signals (Ctrl-C, Ctrl-\, SIGTERM, a hang-up, and a reader of the
-// screen's pipe that went away): the program ends at its next look at the
-// request, with whole lines in its file and the terminal given back.
 // Signals that end the program at once: the terminal is given back, then
 // the default action runs.
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
+// The stop signals (Ctrl-C, Ctrl-\, SIGTERM, a hang-up, and a reader of the
+// screen's pipe that went away): the program ends at its next look at the
+// request, with whole lines in its file and the terminal given back.
 extern "C" void on_stop_signal(int signal_number) { note_stop_signal(signal_number); }
 
 extern "C" void on_fatal_signal(int signal_number) {
