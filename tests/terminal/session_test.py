@@ -572,6 +572,10 @@ class InAShell(unittest.TestCase):
     def file(self, name):
         return os.path.join(self.dir, name)
 
+    def text(self, name):
+        with open(self.file(name)) as f:
+            return f.read()
+
     def run_in_shell(self, command, then_prompt=True):
         self.pane.type_line(command)
         if then_prompt:
@@ -693,6 +697,25 @@ class InAShell(unittest.TestCase):
             self.assertEqual(f.read().strip(), "130")
         self.assertTrue(self.mode_is_the_shells("after"))
         self.assertTrue(self.screen_is_the_shells())
+
+    def test_a_key_awaited_in_the_background_stops_the_job_until_fg(self):
+        p = self.pane
+        self.start("2")
+        p.wait_for(lambda: p.rows()[4].startswith("Name of output file?"))
+        p.keys("C-z")
+        self.wait_for_prompt()
+        self.run_in_shell("bg")
+        # The job, wanting a key, stops again by SIGTTIN, not by its terminal
+        # writes (SIGTTOU, "tty output").
+        p.wait_for(lambda: self.run_in_shell("jobs -l > jobs") or "Stopped (tty input)" in self.text("jobs"))
+        self.assertTrue(self.mode_is_the_shells("stopped"))
+        self.run_in_shell("fg", False)
+        p.wait_for(lambda: p.rows()[4].startswith("Name of output file?"))  # drawn again, waiting
+        p.type_line("back")
+        p.type_line("42")
+        self.wait_for_prompt()
+        self.assertEqual(len(entries(self.file("back.htm"))), 2)
+        self.assertTrue(self.mode_is_the_shells("after"))
 
     def test_a_stalled_fifo_reader_still_sees_every_entry_written(self):
         p = self.pane
