@@ -39,8 +39,8 @@ class Channels {
   // "LPT1:".."LPT3:", "COM1:".."COM4:") are recognised by their first five
   // characters in any case. A disk file is locked against a second writer
   // (error 70 when another program holds it), refused with error 70 when it
-  // is standard output, then emptied. Files and devices are opened
-  // non-blocking: a write that would block is waited for in poll, which a
+  // is standard output, then emptied. A FIFO or pipe is written
+  // non-blocking: a write that would block is waited for in ppoll, which a
   // stop signal ends.
   void open_output(int channel, std::string_view name);
   // Writes one line: its texts one after the other, then the line end
