@@ -82,17 +82,6 @@ void report_standard_output(const std::string& name) {
   [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
 }
 
-// Files are opened non-blocking, so that the open of a FIFO without a
-// reader can be waited for. A FIFO or socket stays so (a write that would
-// block is waited for in ppoll); a device is written blocking again, for a
-// device that cannot be polled (a printer port) would always poll writable.
-void blocking_unless_a_pipe(int fd) {
-  struct stat info {};
-  if (::fstat(fd, &info) != 0 || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return;
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-}
-
 [[noreturn]] void close_and_fail(File& file) {
   const int e = errno;
   file.close_quietly();
@@ -132,7 +121,6 @@ void Channels::open_output(int channel, std::string_view typed_name) {
   } else if (!device.empty()) {
     File port = File::open(port_device_path(device).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (!port.is_open()) fail_with_errno(errno == ENOENT ? ENODEV : errno);  // the host has no such port
-    blocking_unless_a_pipe(port.fd());
     channels_[channel] = {Kind::kPort, std::move(port)};
   } else {
     // Open for writing, creating the file when it does not exist; not
@@ -142,7 +130,6 @@ void Channels::open_output(int channel, std::string_view typed_name) {
     struct stat info {};
     if (::fstat(file.fd(), &info) != 0) close_and_fail(file);
     Kind kind = Kind::kDeviceOrPipe;  // devices and pipes get plain writes
-    blocking_unless_a_pipe(file.fd());
     if (S_ISREG(info.st_mode)) {
       kind = Kind::kDiskFile;
       // One writer at a time: a run, or any other program, that holds the

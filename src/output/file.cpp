@@ -19,6 +19,20 @@ File& File::operator=(File&& other) noexcept {
   return *this;
 }
 
+namespace {
+
+// A FIFO or socket stays non-blocking: a write that would block is waited
+// for in ppoll. Anything else is written blocking again, for a device that
+// cannot be polled (a printer port) would always poll writable.
+void writes_block_unless_a_pipe(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) return;
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+}  // namespace
+
 File File::open(const char* path, int flags, mode_t mode) {
   // Opened without blocking: a FIFO without a reader fails at once (ENXIO)
   // and is tried again after a short wait that a stop signal ends; a
@@ -26,7 +40,10 @@ File File::open(const char* path, int flags, mode_t mode) {
   constexpr int kRetryMs = 50;
   for (;;) {
     const int fd = ::open(path, flags | O_NONBLOCK, mode);
-    if (fd >= 0) return File(fd);
+    if (fd >= 0) {
+      writes_block_unless_a_pipe(fd);
+      return File(fd);
+    }
     struct stat info {};
     const int e = errno;
     if (e == EINTR) {

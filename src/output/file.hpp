@@ -16,9 +16,9 @@ class File {
   File& operator=(const File&) = delete;
   ~File() { close_quietly(); }
 
-  // Opens `path` non-blocking (O_NONBLOCK is added to `flags`); a FIFO
-  // without a reader is waited for until one comes or a stop is asked for.
-  // errno on failure.
+  // Opens `path` without blocking, so that a FIFO without a reader is
+  // waited for until one comes or a stop is asked for. A FIFO or socket is
+  // left non-blocking, anything else blocking. errno on failure.
   static File open(const char* path, int flags, mode_t mode = 0);
 
   bool is_open() const { return fd_ >= 0; }

@@ -11,6 +11,16 @@ namespace quorvex {
 namespace {
 // Written by signal handlers, read by the program: the one global a handler needs.
 volatile std::sig_atomic_t g_stop_signal = 0;
+
+// The signals a wait must wake for: the stop signals, and those the
+// terminal's owner acts on (a resize, a resume, Ctrl-Z).
+sigset_t wake_signals() {
+  sigset_t wake;
+  sigemptyset(&wake);
+  for (const int s : kStopSignals) sigaddset(&wake, s);
+  for (const int s : {SIGWINCH, SIGCONT, SIGTSTP}) sigaddset(&wake, s);
+  return wake;
+}
 }  // namespace
 
 void note_stop_signal(int signal_number) noexcept {
@@ -24,10 +34,8 @@ void stop_if_requested() {
 }
 
 int wait_ready(pollfd* fds, nfds_t count, int timeout_ms, const std::function<void()>& look) {
-  sigset_t wake, before;
-  sigemptyset(&wake);
-  for (const int s : kStopSignals) sigaddset(&wake, s);
-  for (const int s : {SIGWINCH, SIGCONT, SIGTSTP}) sigaddset(&wake, s);
+  const sigset_t wake = wake_signals();
+  sigset_t before;
   pthread_sigmask(SIG_BLOCK, &wake, &before);
   struct Restore {
     const sigset_t& mask;
@@ -47,8 +55,9 @@ int wait_ready(pollfd* fds, nfds_t count, int timeout_ms, const std::function<vo
   }
   // Open during the wait, also when an outer wait has them blocked.
   sigset_t during = before;
-  for (const int s : kStopSignals) sigdelset(&during, s);
-  for (const int s : {SIGWINCH, SIGCONT, SIGTSTP}) sigdelset(&during, s);
+  for (int s = 1; s < NSIG; ++s) {
+    if (sigismember(&wake, s) == 1) sigdelset(&during, s);
+  }
   const timespec limit{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000L};
   return ::ppoll(fds, count, timeout_ms < 0 ? nullptr : &limit, &during);
 }
