@@ -158,6 +158,24 @@ TEST_F(ChannelTest, DeviceNames) {
   channels.close_channel(1);
 }
 
+// Opened without blocking (a FIFO's open can then be waited for), a file
+// stays non-blocking only when it is a FIFO: a device is written blocking.
+TEST_F(ChannelTest, OnlyAFifoIsLeftNonBlocking) {
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  const int reader = ::open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const struct {
+    std::string path;
+    bool non_blocking;
+  } cases[] = {{"/dev/null", false}, {path("plain"), false}, {path("fifo"), true}};
+  for (const auto& c : cases) {
+    File file = File::open(c.path.c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_TRUE(file.is_open()) << c.path;
+    EXPECT_EQ((::fcntl(file.fd(), F_GETFL) & O_NONBLOCK) != 0, c.non_blocking) << c.path;
+  }
+  ::close(reader);
+}
+
 TEST_F(ChannelTest, ConsDeviceWritesToStandardOutput) {
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);

@@ -86,6 +86,13 @@ TEST(VtDisplay, OutputIsBatchedButNeverHeldLongerThanAFrame) {
   std::this_thread::sleep_for(OutputBatch::kFrame + std::chrono::milliseconds(4));
   console.checkpoint();  // a frame later: written
   EXPECT_EQ(shown.display.writes(), held + 1);
+
+  // The frame counts from the change, not from the first checkpoint after
+  // it: a change a frame old is written at the first checkpoint that sees it.
+  console.print_text("y");
+  std::this_thread::sleep_for(OutputBatch::kFrame + std::chrono::milliseconds(4));
+  console.checkpoint();
+  EXPECT_EQ(shown.display.writes(), held + 2);
   shown.output();
 }
 
