@@ -1,6 +1,7 @@
 // The floor the program is measured against: reads a bibliography file the
 // program wrote and, timed, writes it again to a new file with the same
-// write calls the program makes: one a line, its CR LF included.
+// write calls the program makes: one a line, its CR LF included, each at
+// its offset.
 //
 //   quorvex_write_floor <written.htm> <copy.htm>
 // prints: <entries> <seconds of the timed part>
@@ -38,8 +39,10 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   const int fd = ::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return 1;
+  off_t at = 0;
   for (const auto line : lines) {
-    if (::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return 1;
+    if (::pwrite(fd, line.data(), line.size(), at) != static_cast<ssize_t>(line.size())) return 1;
+    at += static_cast<off_t>(line.size());
   }
   ::close(fd);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -151,6 +151,13 @@ void Channels::open_output(int channel, std::string_view typed_name) {
   }
 }
 
+// A disk file is written at the offset the channel keeps: pwrite takes no
+// lock on the file's position, which write takes on every call once the
+// process has a second thread (the composer).
+ssize_t Channels::write_at(int fd, const void* data, std::size_t size, off_t offset) {
+  return offset >= 0 ? ::pwrite(fd, data, size, offset) : ::write(fd, data, size);
+}
+
 void Channels::write_bytes(OpenChannel& open, std::string_view bytes) {
   const int fd = open.fd();
   for (;;) {
@@ -160,7 +167,7 @@ void Channels::write_bytes(OpenChannel& open, std::string_view bytes) {
       pollfd ready{fd, POLLOUT, 0};
       if (::poll(&ready, 1, 0) != 1) console_->flush();
     }
-    const ssize_t written = write_ ? write_(fd, bytes.data(), bytes.size()) : ::write(fd, bytes.data(), bytes.size());
+    const ssize_t written = write_(fd, bytes.data(), bytes.size(), open.kind == Kind::kDiskFile ? open.written : -1);
     if (written >= 0) {
       open.written += written;
       if (static_cast<std::size_t>(written) == bytes.size()) return;

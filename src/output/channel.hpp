@@ -20,8 +20,11 @@ class Channels {
  public:
   enum class Kind { kDiskFile, kDeviceOrPipe, kNull, kScreen, kConsoleOut, kPort };
 
-  // The write call; tests substitute their own to see or fail the calls.
-  using WriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size);
+  // The write call: at `offset` (a disk file), or at the file's position
+  // when it is -1 (a device or pipe). Tests substitute their own to see or
+  // fail the calls.
+  using WriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size, off_t offset);
+  static ssize_t write_at(int fd, const void* data, std::size_t size, off_t offset);
 
   // `console` shows "SCRN:" and "CONS:"; without one "SCRN:" is unavailable.
   explicit Channels(Console* console = nullptr) : console_(console) {}
@@ -73,7 +76,7 @@ class Channels {
 
   std::map<int, OpenChannel> channels_;
   Console* console_;
-  WriteFunction write_ = nullptr;
+  WriteFunction write_ = write_at;
   bool console_on_screen_ = false;
   std::string line_;  // the line being written, kept from line to line
 };

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.hpp"
@@ -193,14 +194,15 @@ TEST_F(ChannelTest, ConsDeviceWritesToStandardOutput) {
   EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), "Pr\x82s\r\n");
 }
 
-// Every line, its line end included, is one write call.
-std::vector<std::string> g_writes;
-ssize_t recording_write(int, const void* data, std::size_t size) {
-  g_writes.emplace_back(static_cast<const char*>(data), size);
+// Every line, its line end included, is one write call; a disk file's
+// lines go one after the other from its start, a device's at its position.
+std::vector<std::pair<off_t, std::string>> g_writes;
+ssize_t recording_write(int, const void* data, std::size_t size, off_t offset) {
+  g_writes.emplace_back(offset, std::string(static_cast<const char*>(data), size));
   return static_cast<ssize_t>(size);
 }
-ssize_t short_write(int fd, const void* data, std::size_t size) {
-  return ::write(fd, data, size > 3 ? size - 3 : size);
+ssize_t short_write(int fd, const void* data, std::size_t size, off_t offset) {
+  return Channels::write_at(fd, data, size > 3 ? size - 3 : size, offset);
 }
 
 TEST_F(ChannelTest, OneWritePerLine) {
@@ -211,8 +213,14 @@ TEST_F(ChannelTest, OneWritePerLine) {
   write_entry_line(channels, 1, 10, "\"T\", <i>J</i>.");
   write_entry_line(channels, 1, -2.5f, "x");
   channels.close_channel(1);
-  const std::vector<std::string> expected = {"<div align=\"center\"><b>REFERENCES</b><br></div>\r\n",
-                                             " 10. \"T\", <i>J</i>. <br>\r\n", "-2.5. x <br>\r\n"};
+  channels.open_output(2, "/dev/null");
+  write_entry_line(channels, 2, 1, "x");
+  channels.close_channel(2);
+  const std::vector<std::pair<off_t, std::string>> expected = {
+      {0, "<div align=\"center\"><b>REFERENCES</b><br></div>\r\n"},
+      {49, " 10. \"T\", <i>J</i>. <br>\r\n"},
+      {49 + 26, "-2.5. x <br>\r\n"},
+      {-1, " 1. x <br>\r\n"}};
   EXPECT_EQ(g_writes, expected);
   EXPECT_EQ(heading_line().size(), 47u);
 }
