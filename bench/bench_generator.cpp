@@ -1,11 +1,18 @@
-// Cost of composing entries from a seeded source, without any output.
+// Cost of composing entries from a seeded source, and of showing them.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
+#include "console/console.hpp"
+#include "console/keys.hpp"
+#include "console/screen.hpp"
 #include "generator/entry_composer.hpp"
 #include "generator/generator_state.hpp"
 #include "generator/random_source.hpp"
+#include "terminal/transcript_display.hpp"
 #include "text/cp437.hpp"
 #include "text/number_text.hpp"
 
@@ -52,6 +59,33 @@ void EntryGlyphs(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * entry.size()));
 }
 BENCHMARK(EntryGlyphs);
+
+// Showing one entry as the program does on a pipe: the screen model and the
+// transcript of its rows, written to /dev/null.
+void ShowEntry(benchmark::State& state) {
+  quorvex::RandomSource source(0x42280000);
+  quorvex::GeneratorState draws(source);
+  std::vector<std::string> entries;
+  for (int i = 0; i < 4096; ++i) entries.push_back(quorvex::compose_entry(draws));
+  const int null = ::open("/dev/null", O_WRONLY);
+  quorvex::Screen screen;
+  quorvex::TranscriptDisplay transcript(screen, null);
+  screen.set_listener(&transcript);
+  struct NoKeys final : quorvex::KeySource {
+    int next_key() override { return quorvex::key::kEndOfInput; }
+  } keys;
+  quorvex::Console console(screen, keys, &transcript);
+  std::size_t i = 0;
+  for (auto _ : state) {
+    console.end_line();
+    console.print_text(entries[i++ % entries.size()]);
+    console.end_line();
+    console.checkpoint();
+  }
+  transcript.finish();
+  ::close(null);
+}
+BENCHMARK(ShowEntry);
 
 void RandomDraw(benchmark::State& state) {
   quorvex::RandomSource source(42);

@@ -75,11 +75,13 @@ void ComposedEntries::compose_ahead() {
       if (stopping_) return;
     }
     fill(batches_[batch % kBatches]);
+    bool wake_reader;
     {
       const std::lock_guard lock(mutex_);
       ++filled_;
+      wake_reader = filled_ - taken_ >= kWakeAt || remaining_ == 0;
     }
-    changed_.notify_all();
+    if (wake_reader) changed_.notify_all();
   }
 }
 
@@ -111,13 +113,20 @@ std::string_view ComposedEntries::next() {
   }
   if (!current_ || position_ == current_->count) {
     if (current_ && current_->failed) std::rethrow_exception(error_);
-    std::unique_lock lock(mutex_);
     if (current_) {
-      ++taken_;
       current_ = nullptr;
-      changed_.notify_all();
+      bool wake_composer;
+      {
+        const std::lock_guard lock(mutex_);
+        ++taken_;
+        wake_composer = kBatches - (filled_ - taken_) >= kWakeAt;
+      }
+      if (wake_composer) changed_.notify_all();
     }
-    changed_.wait(lock, [&] { return filled_ > taken_; });
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return filled_ > taken_; });
+    }
     current_ = &batches_[taken_ % kBatches];
     position_ = 0;
     if (current_->count == 0) std::rethrow_exception(error_);

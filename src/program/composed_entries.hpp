@@ -48,6 +48,9 @@ class ComposedEntries {
 
  private:
   static constexpr std::size_t kBatches = 4;
+  // A waiting thread is woken when half the batches are there for it (or
+  // the last one is): each wake-up costs both threads a system call.
+  static constexpr std::size_t kWakeAt = kBatches / 2;
   static constexpr std::size_t kBatchBytes = 256 * 1024;
   struct Batch {
     std::uint32_t count;
