@@ -32,8 +32,16 @@ class GeneratorState {
   // One draw, exact. The program's own generator is a state held here and
   // advanced in place.
   double draw() { return scripted_ ? scripted_->random_draw() : RandomSource::advance(lcg_state_) * 0x1p-31; }
+  // One draw rounded to single precision. The program's draw is a whole
+  // number times 2^-31, and scaling by a power of two commutes with the
+  // rounding, so the whole number is rounded alone: a shorter wait for
+  // every choice made on the draw.
+  float draw_single() {
+    if (scripted_) return static_cast<float>(scripted_->random_draw());
+    return static_cast<float>(static_cast<std::int32_t>(RandomSource::advance(lcg_state_))) * 0x1p-31f;
+  }
   // One draw stored into the shared choice variable (rounded to single).
-  float choose() { return choice_draw = static_cast<float>(draw()); }
+  float choose() { return choice_draw = draw_single(); }
   // The program's generator state after the draws so far.
   std::uint32_t generator_state() const { return lcg_state_; }
 

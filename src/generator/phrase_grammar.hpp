@@ -58,7 +58,7 @@ void with_word_in_front_from_half(GeneratorState& state, Out& out, float choice,
 inline void subject_phrase(GeneratorState& state, Phrase& out) {
   // Fractions are compared at double precision: the stored single-precision
   // draw widened, not the fraction rounded.
-  const double branch = state.branch_draw = static_cast<float>(state.draw());
+  const double branch = state.branch_draw = state.draw_single();
   if (branch < kOneSixth) {
     append_text(out, grammar_detail::word(state, List::kSocialGroups));
   } else if (branch < kOneThird) {
@@ -74,7 +74,7 @@ inline void subject_phrase(GeneratorState& state, Phrase& out) {
 
 template <typename Out>
 void theme_phrase(GeneratorState& state, Out& out) {
-  state.branch_draw = static_cast<float>(state.draw());
+  state.branch_draw = state.draw_single();
   if (state.branch_draw < 0.5f) {
     append_text(out, grammar_detail::word(state, List::kSocialCategories));
   } else {

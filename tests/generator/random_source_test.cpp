@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <string>
 #include <vector>
 
+#include "generator/generator_state.hpp"
 #include "text/number_reader.hpp"
 
 namespace quorvex {
@@ -84,6 +86,37 @@ TEST(RandomSource, StartStateAndTheDrawThatRoundsToOne) {
     EXPECT_LT(u, 1.0);
     EXPECT_EQ(static_cast<float>(u) == 1.0f, reached >= 0xFFFFFF80u) << std::hex << reached;
   }
+}
+
+// The generator rounds its draws to single precision its own way (the
+// whole number first): bit for bit the exact draw rounded, at the halfway
+// cases of every binade, next to them, at 1.0, and along a run of draws.
+TEST(RandomSource, SingleDrawsAreTheExactDrawsRounded) {
+  std::uint32_t inverse = 1;
+  for (int i = 0; i < 5; ++i) inverse *= 2 - RandomSource::kMultiplier * inverse;
+  const auto state_before = [&](std::uint32_t output, std::uint32_t low_bit) {
+    return ((output << 1 | low_bit) - 1u) * inverse;  // the state whose next output this is
+  };
+  std::vector<std::uint32_t> outputs = {0, 1, 0x7FFFFFFF, 0x7FFFFFC0, 0x7FFFFF40, 0x7FFFFFBF};
+  for (int bits = 24; bits <= 30; ++bits) {
+    const std::uint32_t base = 1u << bits;
+    const std::uint32_t half_ulp = 1u << (bits - 24);  // the rounding point of this binade
+    for (const std::uint32_t offset : {half_ulp, 3 * half_ulp, half_ulp + 1, half_ulp - 1, 5 * half_ulp - 1})
+      outputs.push_back(base + offset);
+    outputs.push_back(base - 1);
+  }
+  for (const std::uint32_t output : outputs) {
+    for (const std::uint32_t low_bit : {0u, 1u}) {
+      const RandomSource lcg(state_before(output, low_bit));
+      GeneratorState draws(lcg);
+      const float expected = static_cast<float>(output * 0x1p-31);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(draws.draw_single()), std::bit_cast<std::uint32_t>(expected))
+          << std::hex << output;
+    }
+  }
+  RandomSource exact(0x42280000);
+  GeneratorState draws(exact);
+  for (int i = 0; i < 100000; ++i) ASSERT_EQ(draws.draw_single(), static_cast<float>(exact.random_draw())) << i;
 }
 
 TEST(RandomSource, SeedsThatRoundAlikeGiveTheSameState) {

@@ -114,6 +114,13 @@ MUTANTS = [
      "batch - taken_ < kBatches", "batch - taken_ <= kBatches"),
     ("the composer not stopped", "src/program/composed_entries.cpp",
      "    stopping_ = true;\n", ""),
+    ("the reader not woken for the last batch", "src/program/composed_entries.cpp",
+     "filled_ - taken_ >= kWakeAt || remaining_ == 0", "filled_ - taken_ >= kWakeAt"),
+    ("a single draw truncated, not rounded", "src/generator/generator_state.hpp",
+     "static_cast<std::int32_t>(RandomSource::advance(lcg_state_)))",
+     "static_cast<std::int32_t>(RandomSource::advance(lcg_state_) & ~0x7Fu))"),
+    ("every line written at the file's start", "src/output/channel.cpp",
+     "open.kind == Kind::kDiskFile ? open.written : -1", "open.kind == Kind::kDiskFile ? 0 : -1"),
 ]
 
 
