@@ -26,7 +26,7 @@ void Screen::clear() {
 }
 
 void Screen::scroll() {
-  top_ = (top_ + 1) % kWindowRows;
+  top_ = top_ + 1 < kWindowRows ? top_ + 1 : 0;
   cells_[slot(kWindowRows)].fill(' ');
   extent_[slot(kWindowRows)] = 0;
   if (listener_) listener_->scrolled();

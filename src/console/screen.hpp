@@ -65,7 +65,9 @@ class Screen {
  private:
   // The window's rows are a ring, so a scroll moves no bytes.
   std::size_t slot(int row) const {
-    return row > kWindowRows ? kWindowRows : (top_ + static_cast<std::size_t>(row) - 1) % kWindowRows;
+    if (row > kWindowRows) return kWindowRows;
+    const std::size_t s = top_ + static_cast<std::size_t>(row) - 1;  // less than two windows
+    return s < kWindowRows ? s : s - kWindowRows;
   }
   void scroll();
   void next_row();  // row + 1, or a scroll on row 24
