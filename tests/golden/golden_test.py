@@ -49,9 +49,17 @@ CASES = {
 LARGE = (b"2000\nout\n7\n", 2000)
 
 
+HUNG = []  # a run that did not end: the program hangs, and the runs after it fail at once
+
+
 def run(answers):
+    assert not HUNG, f"an earlier run did not end within 120 s: {HUNG[0]!r}"
     with tempfile.TemporaryDirectory(prefix="quorvex-golden-") as d:
-        p = subprocess.run(EMULATOR + [PROGRAM], input=answers, cwd=d, capture_output=True, timeout=120)
+        try:
+            p = subprocess.run(EMULATOR + [PROGRAM], input=answers, cwd=d, capture_output=True, timeout=120)
+        except subprocess.TimeoutExpired:
+            HUNG.append(answers)
+            raise
         names = [n for n in os.listdir(d) if n.endswith(".htm")]
         assert len(names) == 1, names
         with open(os.path.join(d, names[0]), "rb") as f:
