@@ -8,6 +8,8 @@
 #     UndefinedBehaviorSanitizer, under ThreadSanitizer, and a clang++ build,
 #     all with warnings as errors (the golden files then prove both
 #     compilers write the same bytes);
+#   - the Release build (optimised at link time): its golden files, and its
+#     installed libraries linked by a clang++ project;
 #   - static builds for a big-endian machine (s390x) and a 32-bit x87 one
 #     (i686), whose golden-file test runs under the user-mode emulator;
 #   - this script's own check of what it needs, with a tool hidden.
@@ -138,6 +140,15 @@ cross_golden() { # name, compiler, emulator
     python3 tests/golden/golden_test.py "build-$1/quorvex" --emulator "$3"
 }
 
+# The Release build, optimised at link time: its golden files, and its
+# installed libraries linked by another compiler (they hold fat objects).
+release_build() {
+  cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DQUORVEX_TESTS=OFF -DQUORVEX_WERROR=ON >/dev/null &&
+    cmake --build build-release -j "$jobs" >/dev/null &&
+    python3 tests/golden/golden_test.py build-release/quorvex &&
+    CONSUMER_CXX=clang++ bash tests/install/install_test.sh build-release .
+}
+
 # With a needed tool hidden from PATH, the check of needs must fail and
 # name its package.
 names_a_missing_package() {
@@ -165,6 +176,7 @@ build_and_test build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON -DC
 build_and_test build-thread-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_THREAD_SANITIZE=ON \
   -DCMAKE_CXX_COMPILER=g++ -DQUORVEX_WERROR=ON
 build_and_test build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DQUORVEX_WERROR=ON
+check release release_build
 check golden-s390x cross_golden s390x s390x-linux-gnu-g++ qemu-s390x
 check golden-i686 cross_golden i686 i686-linux-gnu-g++ qemu-i386
 

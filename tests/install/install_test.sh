@@ -3,6 +3,7 @@
 # the installed package and checks its first entries for seed 42 against the
 # golden file of the same seed.
 #   install_test.sh BUILD_DIR SOURCE_DIR
+# The project is built with the build's compiler, or with $CONSUMER_CXX.
 set -euo pipefail
 build=$1
 source=$2
@@ -15,7 +16,7 @@ test -x "$work/prefix/bin/quorvex"
 # The installed header stands alone: nothing internal is installed with it.
 [ "$(find "$work/prefix/include" -type f | wc -l)" -eq 1 ]
 cmake -S "$source/tests/install/consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$work/prefix" \
-  -DCMAKE_CXX_COMPILER="$(grep -m1 '^CMAKE_CXX_COMPILER:' "$build/CMakeCache.txt" | cut -d= -f2)" >/dev/null
+  -DCMAKE_CXX_COMPILER="${CONSUMER_CXX:-$(grep -m1 '^CMAKE_CXX_COMPILER:' "$build/CMakeCache.txt" | cut -d= -f2)}" >/dev/null
 cmake --build "$work/consumer" >/dev/null
 "$work/consumer/first_entries" > "$work/entries.txt"
 # The golden file's lines without their numbers and " <br>".
