@@ -4,6 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "generator/entry_composer.hpp"
 
@@ -25,6 +28,33 @@ sigset_t composer_signal_mask() {
   return mask;
 }
 
+// Copies an entry into its batch past the composer's caches, in 16-byte
+// stores, on processors that have such stores; elsewhere a plain copy. The
+// reader's processor reads the entry next: a line left in the composer's
+// cache must be fetched from there, and one the reader has read must be
+// taken back from it before the composer writes it again. Both are slow
+// between processors far apart, and the composer waits for the second.
+// `to` is 16-byte aligned with room up to the next multiple of 16 after
+// `size`, and `from` can be read that far.
+static_assert(kCopyWidth >= 15, "an entry is read up to 15 bytes past its end");
+void copy_to_batch(char* to, const char* from, std::size_t size) {
+#if defined(__SSE2__)
+  for (std::size_t at = 0; at < size; at += 16) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
+  }
+#else
+  std::memcpy(to, from, size);
+#endif
+}
+
+// Makes the copies so far visible to the reader before the batch is handed
+// over: stores past the cache are not ordered with the others.
+void finish_copies() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
+}
+
 }  // namespace
 
 void ComposedEntries::FreeBatches::operator()(Batch* batches) const { std::free(batches); }
@@ -35,9 +65,9 @@ ComposedEntries::ComposedEntries(GeneratorState& draws, std::uint64_t count, Mod
       remaining_(count),
       unread_(count) {
   if (mode != Mode::kAhead || count == 0) return;
-  // malloc, not new: a failure here is no error (entries are composed in
+  // aligned_alloc, not new: a failure here is no error (entries are composed in
   // turn) and must not spend the memory held back for the error stop.
-  batches_.reset(static_cast<Batch*>(std::malloc(kBatches * sizeof(Batch))));
+  batches_.reset(static_cast<Batch*>(std::aligned_alloc(alignof(Batch), kBatches * sizeof(Batch))));
   if (!batches_) return;
 
   pthread_attr_t attributes;
@@ -90,18 +120,20 @@ void ComposedEntries::fill(Batch& batch) {
   batch.failed = false;
   std::size_t used = 0;
   try {
-    while (remaining_ > 0 && batch.count < kBatchEntries && used + Text::kCapacity <= kBatchBytes) {
+    while (remaining_ > 0 && batch.count < kBatchEntries && used + line_start(Text::kCapacity) <= kBatchBytes) {
       --remaining_;
       compose_(draws_, entry_);
-      std::memcpy(batch.bytes + used, entry_.view().data(), entry_.size());
+      copy_to_batch(batch.bytes + used, entry_.view().data(), entry_.size());
       used += entry_.size();
       batch.ends[batch.count++] = static_cast<std::uint32_t>(used);
+      used = line_start(used);
     }
   } catch (...) {
     error_ = std::current_exception();
     batch.failed = true;
     remaining_ = 0;
   }
+  finish_copies();
 }
 
 std::string_view ComposedEntries::next() {
@@ -131,7 +163,7 @@ std::string_view ComposedEntries::next() {
     position_ = 0;
     if (current_->count == 0) std::rethrow_exception(error_);
   }
-  const std::uint32_t begin = position_ == 0 ? 0 : current_->ends[position_ - 1];
+  const std::size_t begin = position_ == 0 ? 0 : line_start(current_->ends[position_ - 1]);
   const std::uint32_t end = current_->ends[position_++];
   return {current_->bytes + begin, end - begin};
 }

@@ -52,11 +52,14 @@ class ComposedEntries {
   // the last one is): each wake-up costs both threads a system call.
   static constexpr std::size_t kWakeAt = kBatches / 2;
   static constexpr std::size_t kBatchBytes = 256 * 1024;
+  // Each entry starts a cache line of its own (see copy_to_batch).
+  static constexpr std::size_t kLine = 64;
+  static constexpr std::size_t line_start(std::size_t offset) { return (offset + kLine - 1) / kLine * kLine; }
   struct Batch {
     std::uint32_t count;
     bool failed;                        // composing the entry after the last threw `error_`
-    std::uint32_t ends[kBatchEntries];  // where each entry's text ends in `bytes`
-    char bytes[kBatchBytes];
+    std::uint32_t ends[kBatchEntries];  // where each entry's text ends in `bytes`; the next starts a line on
+    alignas(kLine) char bytes[kBatchBytes];
   };
   struct FreeBatches {
     void operator()(Batch* batches) const;

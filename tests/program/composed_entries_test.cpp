@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,32 @@ TEST_P(ComposedEntriesTest, AnErrorComposingAnEntryComesAtThatEntry) {
     for (std::size_t i = 0; i + 1 < failing_entry; ++i) ASSERT_EQ(entries.next(), expected[i]) << "entry " << i + 1;
     EXPECT_EQ(testing::error_of([&] { entries.next(); }), err::kTextTooLong);
   }
+}
+
+// Entries of lengths on both sides of the copy's 16-byte steps and of a
+// cache line, and of the longest there is, which a batch must still take
+// whole: each comes out as composed, its neighbours untouched.
+constexpr std::size_t kLengths[] = {1, 15, 16, 17, 63, 64, 65, Text::kCapacity, 2, Text::kCapacity - 1, 127};
+std::atomic<std::size_t> g_composed = 0;
+
+std::string entry_of_length(std::size_t i) {
+  return std::string(kLengths[i % std::size(kLengths)], static_cast<char>('a' + i % 26));
+}
+
+void compose_of_every_length(GeneratorState&, Text& entry) {
+  entry.clear();
+  append_text(entry, std::string_view(entry_of_length(g_composed++)));
+}
+
+TEST_P(ComposedEntriesTest, EntriesOfEveryLengthComeOutWhole) {
+  g_composed = 0;
+  // The long entries fill a batch by its bytes: this goes round the batches many times.
+  constexpr std::size_t kCount = 3 * ComposedEntries::kBatchEntries;
+  RandomSource source(1);
+  GeneratorState draws(source);
+  ComposedEntries entries(draws, kCount, GetParam(), compose_of_every_length);
+  for (std::size_t i = 0; i < kCount; ++i) ASSERT_EQ(entries.next(), entry_of_length(i)) << "entry " << i + 1;
+  EXPECT_EQ(entries.next(), "");
 }
 
 // A run stopped early (a signal, a full disk) must end at once, not after
