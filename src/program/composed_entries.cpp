@@ -36,8 +36,8 @@ sigset_t composer_signal_mask() {
 // between processors far apart, and the composer waits for the second.
 // `to` is 16-byte aligned with room up to the next multiple of 16 after
 // `size`, and `from` can be read that far.
-static_assert(kCopyWidth >= 15, "an entry is read up to 15 bytes past its end");
 void copy_to_batch(char* to, const char* from, std::size_t size) {
+  static_assert(kCopyWidth >= 15, "an entry is read up to 15 bytes past its end");
 #if defined(__SSE2__)
   for (std::size_t at = 0; at < size; at += 16) {
     _mm_stream_si128(reinterpret_cast<__m128i*>(to + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));

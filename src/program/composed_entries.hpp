@@ -58,7 +58,7 @@ class ComposedEntries {
   struct Batch {
     std::uint32_t count;
     bool failed;                        // composing the entry after the last threw `error_`
-    std::uint32_t ends[kBatchEntries];  // where each entry's text ends in `bytes`; the next starts a line on
+    std::uint32_t ends[kBatchEntries];  // where each entry's text ends in `bytes`; the next begins on a new line
     alignas(kLine) char bytes[kBatchBytes];
   };
   struct FreeBatches {
