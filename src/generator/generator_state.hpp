@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "generator/random_source.hpp"
+#include "text/number_reader.hpp"
 #include "text/text_buffer.hpp"
 
 namespace quorvex {
@@ -32,13 +33,14 @@ class GeneratorState {
   // One draw, exact. The program's own generator is a state held here and
   // advanced in place.
   double draw() { return scripted_ ? scripted_->random_draw() : RandomSource::advance(lcg_state_) * 0x1p-31; }
-  // One draw rounded to single precision. The program's draw is a whole
-  // number times 2^-31, and scaling by a power of two commutes with the
-  // rounding, so the whole number is rounded alone: a shorter wait for
-  // every choice made on the draw.
+  // One draw rounded to single precision, exactly the same on every machine:
+  // the rounding is done on the draw's whole number, and the float is made
+  // only from a value it holds exactly (at most 24 significant bits, scaled
+  // by a power of two). Rounding in a floating-point register instead would
+  // depend on its precision: an x87 unit keeps 64 bits there.
   float draw_single() {
-    if (scripted_) return static_cast<float>(scripted_->random_draw());
-    return static_cast<float>(static_cast<std::int32_t>(RandomSource::advance(lcg_state_))) * 0x1p-31f;
+    if (scripted_) return single_of(scripted_->random_draw());
+    return static_cast<float>(rounded_to_single(RandomSource::advance(lcg_state_))) * 0x1p-31f;
   }
   // One draw stored into the shared choice variable (rounded to single).
   float choose() { return choice_draw = draw_single(); }

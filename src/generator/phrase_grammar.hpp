@@ -146,7 +146,8 @@ void setting_phrase(GeneratorState& state, Out& out) {
   if (state.choose() < 0.7f) {
     append_text(time_part, grammar_detail::word(state, List::kPeriods));
   } else {
-    // The year comes from the exact draw, so it never reaches 2000.
+    // The year comes from the exact draw, so it never reaches 2000. The
+    // product and the sum are exact (42 significant bits), fused or not.
     state.year = static_cast<float>(std::floor(state.draw() * 500 + 1500));
     append_number_text(time_part, state.year);
   }

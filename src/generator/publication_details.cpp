@@ -11,6 +11,8 @@ namespace quorvex {
 namespace {
 
 // 1 + the whole part of `range` x an exact draw: 1 to `range`, never more.
+// Exact at any evaluation precision: the product has at most 41
+// significant bits, and the whole numbers are small.
 float whole_number_up_to(GeneratorState& state, int range) {
   return static_cast<float>(1 + std::floor(range * state.draw()));
 }

@@ -11,6 +11,7 @@
 #include "program/composed_entries.hpp"
 #include "program/seed_dialogue.hpp"
 #include "program/version.hpp"
+#include "text/number_reader.hpp"
 #include "text/text.hpp"
 
 namespace quorvex {
@@ -60,7 +61,7 @@ void Driver::run() {
     console_.end_line();
     // The line first, then the screen may show it: what the screen shows of
     // a file is in it.
-    write_entry_line(channels_, kOutputChannel, static_cast<float>(entry_number), entry);
+    write_entry_line(channels_, kOutputChannel, single_of(entry_number), entry);
     console_.checkpoint();
   }
 

@@ -189,6 +189,24 @@ ReadValue whole_value(std::int32_t value) {
   return {negative, magnitude << shift, -shift};
 }
 
+ReadValue exact_value(std::uint64_t whole) {
+  if (whole == 0) return {};
+  const int shift = std::countl_zero(whole);
+  return {false, whole << shift, -shift};
+}
+
+ReadValue exact_value(double value) {
+  const auto bits = std::bit_cast<std::uint64_t>(value);
+  const bool negative = (bits >> 63) != 0;
+  const int biased = static_cast<int>(bits >> 52 & 0x7FF);
+  std::uint64_t significand = bits & ((std::uint64_t{1} << 52) - 1);
+  if (biased != 0) significand |= std::uint64_t{1} << 52;  // a normal double's leading bit
+  if (significand == 0) return {negative, 0, 0};
+  const int shift = std::countl_zero(significand);
+  // significand x 2^(biased - 1075), with 2^-1074 the last place of a subnormal.
+  return {negative, significand << shift, std::max(biased, 1) - 1075 - shift};
+}
+
 ParsedNumber parse_number(std::string_view line, std::size_t start) {
   std::size_t i = start;
   if (i < line.size() && line[i] == '&') return parse_radix(line, i + 1);
@@ -264,5 +282,8 @@ float to_single(const ReadValue& value) {
   }
   return std::bit_cast<float>(sign | bits);
 }
+
+float single_of(std::uint64_t whole) { return to_single(exact_value(whole)); }
+float single_of(double value) { return to_single(exact_value(value)); }
 
 }  // namespace quorvex

@@ -21,6 +21,9 @@ struct ReadValue {
 ReadValue round_decimal(std::uint64_t whole, int power, bool negative = false);
 // An exact small whole number (the radix forms).
 ReadValue whole_value(std::int32_t value);
+// The exact value of a whole number, or of a finite double.
+ReadValue exact_value(std::uint64_t whole);
+ReadValue exact_value(double value);
 
 // Result of reading a number from a line of input.
 struct ParsedNumber {
@@ -39,5 +42,10 @@ ParsedNumber parse_number(std::string_view line, std::size_t start = 0);
 // subnormals); beyond the single-precision range this is the overflow
 // error 6.
 float to_single(const ReadValue& value);
+// The nearest single of a whole number or a finite double, rounded in
+// integer arithmetic: the same on every machine, whatever precision its
+// floating-point unit keeps (a plain conversion on an x87 unit may not round).
+float single_of(std::uint64_t whole);
+float single_of(double value);
 
 }  // namespace quorvex

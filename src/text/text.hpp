@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -9,6 +10,11 @@
 #if defined(__FAST_MATH__) || defined(__NO_SIGNED_ZEROS__) || (defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__)
 #error "build without -ffast-math, -Ofast or -fno-signed-zeros: the program needs exact floating point"
 #endif
+
+// Numbers are turned into texts and draws rounded by their IEEE bits.
+static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<float>::digits == 24 &&
+                  std::numeric_limits<double>::is_iec559 && std::numeric_limits<double>::digits == 53,
+              "the program needs IEEE 754 single and double precision");
 
 namespace quorvex {
 

@@ -119,6 +119,33 @@ TEST(RandomSource, SingleDrawsAreTheExactDrawsRounded) {
   for (int i = 0; i < 100000; ++i) ASSERT_EQ(draws.draw_single(), static_cast<float>(exact.random_draw())) << i;
 }
 
+// The rounding in whole numbers, pinned without the machine's own float
+// conversion (which the test above uses as its reference).
+TEST(RandomSource, OutputsRoundToTwentyFourBitsTiesToEven) {
+  const struct {
+    std::uint32_t output, rounded;
+  } cases[] = {
+      {0, 0},
+      {0xFFFFFF, 0xFFFFFF},      // 24 bits: kept as they are
+      {0x1000001, 0x1000000},    // a tie, kept part even: down
+      {0x1000003, 0x1000004},    // a tie, kept part odd: up
+      {0x1000005, 0x1000004},    //
+      {0x40000040, 0x40000000},  // top binade: ties at 64
+      {0x400000C0, 0x40000100},  //
+      {0x400000BF, 0x40000080},  // just below a tie
+      {0x400000C1, 0x40000100},  // just above one
+      {0x7FFFFFBF, 0x7FFFFF80},  // the last output below 1.0
+      {0x7FFFFFC0, 0x80000000},  // 2^31 - 64: a draw of 1.0
+      {0x7FFFFFFF, 0x80000000},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(rounded_to_single(c.output), c.rounded) << std::hex << c.output;
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(static_cast<float>(c.rounded) * 0x1p-31f),
+              std::bit_cast<std::uint32_t>(single_of(c.output * 0x1p-31)))
+        << std::hex << c.output;
+  }
+}
+
 TEST(RandomSource, SeedsThatRoundAlikeGiveTheSameState) {
   EXPECT_EQ(seed_state_of("16777216"), seed_state_of("16777217"));
   EXPECT_EQ(seed_state_of("0.1"), seed_state_of("0.10000000001"));

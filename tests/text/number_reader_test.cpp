@@ -127,5 +127,32 @@ TEST(ToSingle, OverflowsFromTheMidpointToTwoToThe128) {
   }
 }
 
+// Whole numbers (the entry number) and doubles (scripted draws) become
+// singles by rounding in integers, never by the floating-point unit.
+TEST(SingleOf, RoundsToNearestTiesToEvenWithSubnormals) {
+  const struct {
+    std::uint64_t whole;
+    std::uint32_t bits;
+  } wholes[] = {
+      {0, 0x00000000},          {16777216, 0x4B800000}, {16777217, 0x4B800000},  // a tie kept even
+      {16777219, 0x4B800002},                                                    // a tie rounded up to even
+      {100000051, 0x4CBEBC26},   // 100000048: its text differs from the unrounded number's
+      {UINT64_MAX, 0x5F800000},  // 2^64
+  };
+  for (const auto& c : wholes) EXPECT_EQ(std::bit_cast<std::uint32_t>(single_of(c.whole)), c.bits) << c.whole;
+  const struct {
+    double value;
+    std::uint32_t bits;
+  } doubles[] = {
+      {0.1, 0x3DCCCCCD},         {-0.0, 0x80000000},
+      {1 - 0x1p-31, 0x3F800000}, {1 - 0x1p-25, 0x3F800000},  // the halfway point below 1.0: ties to even, up
+      {1 - 0x1p-24, 0x3F7FFFFF}, {0x1.8p-149, 0x00000002},   // subnormal ties: to even
+      {0x1p-150, 0x00000000},    {0x1.000001p-150, 0x00000001},
+      {1e-300, 0x00000000},      {-0x1.fffffep127, 0xFF7FFFFF},
+  };
+  for (const auto& c : doubles) EXPECT_EQ(std::bit_cast<std::uint32_t>(single_of(c.value)), c.bits) << c.value;
+  EXPECT_EQ(testing::error_of([] { single_of(0x1.ffffffp127); }), 6);
+}
+
 }  // namespace
 }  // namespace quorvex
