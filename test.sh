@@ -10,8 +10,11 @@
 #     compilers write the same bytes);
 #   - the Release build (optimised at link time): its golden files, and its
 #     installed libraries linked by a clang++ project;
-#   - static builds for a big-endian machine (s390x) and a 32-bit x87 one
-#     (i686), whose golden-file test runs under the user-mode emulator;
+#   - static builds for other machines, whose golden-file test runs under
+#     the user-mode emulator: big-endian s390x and ppc64, and the 32-bit x87
+#     unit (i686) with g++ in the default build type and in Release and with
+#     clang++ in Release (the golden files' band seeds catch a draw compared
+#     before it is rounded to single precision);
 #   - this script's own check of what it needs, with a tool hidden.
 # Each build's tests include the documents against the program.
 # At the end one line a check and "N passed, N failed, N skipped"; a check
@@ -30,8 +33,9 @@ export TSAN_OPTIONS=halt_on_error=1
 # What the checks need: a command and the Debian package that brings it, or
 # a package checked by name (libraries).
 commands=(cmake:cmake make:make g++:g++ python3:python3 git:git tmux:tmux strace:strace
-  clang++:clang clang-format:clang-format qemu-s390x:qemu-user qemu-i386:qemu-user
-  s390x-linux-gnu-g++:g++-s390x-linux-gnu i686-linux-gnu-g++:g++-i686-linux-gnu)
+  clang++:clang clang-format:clang-format qemu-s390x:qemu-user qemu-i386:qemu-user qemu-ppc64:qemu-user
+  s390x-linux-gnu-g++:g++-s390x-linux-gnu i686-linux-gnu-g++:g++-i686-linux-gnu
+  powerpc64-linux-gnu-g++:g++-powerpc64-linux-gnu)
 libraries=(libgtest-dev libbenchmark-dev libclang-rt-14-dev)
 
 missing_packages() {
@@ -121,7 +125,7 @@ style() { git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror; 
 
 refuses_fast_math() {
   local flags status=0
-  for flags in "-DCMAKE_CXX_FLAGS=-ffast-math" "-DCMAKE_CXX_FLAGS_RELEASE=-Ofast"; do
+  for flags in "-DCMAKE_CXX_FLAGS=-ffast-math" "-DCMAKE_CXX_FLAGS_RELEASE=-Ofast" "-DCMAKE_EXE_LINKER_FLAGS=-mpc32"; do
     rm -rf build-refused
     if cmake -S . -B build-refused -DCMAKE_BUILD_TYPE=Release "$flags" >/dev/null 2>&1; then
       echo "a build with $flags was not refused" >&2
@@ -133,11 +137,14 @@ refuses_fast_math() {
 }
 
 # A static build for another machine, its golden files under the emulator.
-cross_golden() { # name, compiler, emulator
-  cmake -S . -B "build-$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$2" \
-    -DCMAKE_EXE_LINKER_FLAGS=-static -DQUORVEX_TESTS=OFF -DQUORVEX_WERROR=ON >/dev/null &&
-    cmake --build "build-$1" -j "$jobs" --target quorvex >/dev/null &&
-    python3 tests/golden/golden_test.py "build-$1/quorvex" --emulator "$3"
+cross_golden() { # name, emulator, build type, then configure arguments
+  local name=$1 emulator=$2 type=$3
+  shift 3
+  rm -rf "build-$name"
+  cmake -S . -B "build-$name" -DCMAKE_BUILD_TYPE="$type" -DCMAKE_EXE_LINKER_FLAGS=-static \
+    -DQUORVEX_TESTS=OFF -DQUORVEX_WERROR=ON "$@" >/dev/null &&
+    cmake --build "build-$name" -j "$jobs" --target quorvex >/dev/null &&
+    python3 tests/golden/golden_test.py "build-$name/quorvex" --emulator "$emulator"
 }
 
 # The Release build, optimised at link time: its golden files, and its
@@ -177,8 +184,12 @@ build_and_test build-thread-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX
   -DCMAKE_CXX_COMPILER=g++ -DQUORVEX_WERROR=ON
 build_and_test build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DQUORVEX_WERROR=ON
 check release release_build
-check golden-s390x cross_golden s390x s390x-linux-gnu-g++ qemu-s390x
-check golden-i686 cross_golden i686 i686-linux-gnu-g++ qemu-i386
+check golden-s390x cross_golden s390x qemu-s390x RelWithDebInfo -DCMAKE_CXX_COMPILER=s390x-linux-gnu-g++
+check golden-ppc64 cross_golden ppc64 qemu-ppc64 RelWithDebInfo -DCMAKE_CXX_COMPILER=powerpc64-linux-gnu-g++
+check golden-i686 cross_golden i686 qemu-i386 RelWithDebInfo -DCMAKE_CXX_COMPILER=i686-linux-gnu-g++
+check golden-i686-release cross_golden i686-release qemu-i386 Release -DCMAKE_CXX_COMPILER=i686-linux-gnu-g++
+check golden-i686-clang cross_golden i686-clang qemu-i386 Release -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_CXX_COMPILER_TARGET=i686-linux-gnu -DCMAKE_CXX_FLAGS=-march=i686
 
 echo
 echo "== summary"

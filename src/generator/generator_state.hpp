@@ -1,4 +1,6 @@
 #pragma once
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 
 #include "generator/random_source.hpp"
@@ -33,14 +35,27 @@ class GeneratorState {
   // One draw, exact. The program's own generator is a state held here and
   // advanced in place.
   double draw() { return scripted_ ? scripted_->random_draw() : RandomSource::advance(lcg_state_) * 0x1p-31; }
-  // One draw rounded to single precision, exactly the same on every machine:
-  // the rounding is done on the draw's whole number, and the float is made
-  // only from a value it holds exactly (at most 24 significant bits, scaled
-  // by a power of two). Rounding in a floating-point register instead would
-  // depend on its precision: an x87 unit keeps 64 bits there.
+  // One draw rounded to single precision, the same on every machine: the
+  // whole number is rounded, and only then made a float (which holds it
+  // exactly) and scaled by a power of two (exact). Left to the
+  // floating-point unit, the rounding might not happen at all: an x87 unit
+  // keeps 64 bits in its registers.
   float draw_single() {
-    if (scripted_) return single_of(scripted_->random_draw());
+    if (scripted_) [[unlikely]]
+      return scripted_single();
     return static_cast<float>(rounded_to_single(RandomSource::advance(lcg_state_))) * 0x1p-31f;
+  }
+  // One draw as a position from 1 to n: 1 + the whole part of n x the
+  // draw rounded to single precision, n for a draw that rounds to 1.0. In
+  // whole numbers for the program's draws: the rounded draw is a whole
+  // number of 2^-31, and so is the product.
+  int draw_position(int n) {
+    std::uint64_t whole;
+    if (scripted_) [[unlikely]]
+      whole = static_cast<std::uint64_t>(n * static_cast<double>(scripted_single()));  // exact, not negative
+    else
+      whole = position_of(RandomSource::advance(lcg_state_), static_cast<unsigned>(n));
+    return static_cast<int>(std::min<std::uint64_t>(whole + 1, static_cast<std::uint64_t>(n)));
   }
   // One draw stored into the shared choice variable (rounded to single).
   float choose() { return choice_draw = draw_single(); }
@@ -54,6 +69,19 @@ class GeneratorState {
   Scratch scratch;
 
  private:
+  static std::uint64_t position_of(std::uint32_t output, std::uint64_t n) {
+    // The rounding moves a draw by at most 64 units: when n x the draw has
+    // the same whole part at both ends of that span, it is the rounded
+    // draw's too.
+    const std::uint64_t low = (output < 64 ? 0 : output - 64) * n >> 31;
+    if (low == (output + 64) * n >> 31) [[likely]]
+      return low;
+    return rounded_to_single(output) * n >> 31;
+  }
+  // Out of line: the general rounding would swell every choice of the
+  // program's own draws.
+  [[gnu::noinline, gnu::cold]] float scripted_single() { return single_of(scripted_->random_draw()); }
+
   DrawSource* scripted_ = nullptr;  // none: the program's generator
   std::uint32_t lcg_state_ = 0;
 };

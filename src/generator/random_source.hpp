@@ -6,14 +6,13 @@
 namespace quorvex {
 
 // A 31-bit draw output rounded to 24 significant bits, to nearest with ties
-// to even: the whole number of the draw's single-precision value in units
-// of 2^-31. Outputs from 2^31 - 64 up round to 2^31 (a draw of 1.0), which
-// is why the result is unsigned.
+// to even: the draw's single-precision value in whole units of 2^-31.
+// Outputs from 2^31 - 64 up round to 2^31 (1.0), hence unsigned.
 constexpr std::uint32_t rounded_to_single(std::uint32_t output) {
-  const int excess = std::max(static_cast<int>(std::bit_width(output)) - 24, 0);  // low bits single precision drops
+  const int excess = std::bit_width(output >> 23 | 1) - 1;  // bits below the 24 kept: 0 to 7
   const std::uint32_t below = (std::uint32_t{1} << excess) - 1;
   // Half a unit less one, and one more when the kept part is odd: a tie
-  // then carries into the kept part only when that makes it even.
+  // carries into the kept part only when that makes it even.
   const std::uint32_t odd = (output >> excess) & static_cast<std::uint32_t>(excess != 0);
   return (output + (below >> 1) + odd) & ~below;
 }

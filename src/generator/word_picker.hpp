@@ -17,10 +17,7 @@ struct PickedWord {
 inline PickedWord pick_word(GeneratorState& state, List list) {
   const auto entries = words(list);
   const int n = static_cast<int>(entries.size());
-  const float d = state.draw_single();
-  // n x d is never negative, so truncation is the whole-number part.
-  int position = 1 + static_cast<int>(n * static_cast<double>(d));
-  if (position > n) position = n;
+  const int position = state.draw_position(n);
   return {entries[position - 1], position};
 }
 

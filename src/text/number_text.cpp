@@ -88,6 +88,19 @@ std::uint64_t four_digits(unsigned n) { return kTwoDigits[n / 100] | std::uint64
 
 }  // namespace
 
+constinit const std::array<SmallNumberText, kSmallNumbers> kSmallNumberTexts = [] {
+  std::array<SmallNumberText, kSmallNumbers> table{};
+  for (int n = 0; n < kSmallNumbers; ++n) {
+    SmallNumberText& text = table[static_cast<std::size_t>(n)];
+    const int digits = 1 + (n >= 10) + (n >= 100) + (n >= 1000);
+    text.bytes[0] = ' ';
+    for (int i = digits, rest = n; i >= 1; --i, rest /= 10)
+      text.bytes[static_cast<std::size_t>(i)] = static_cast<char>('0' + rest % 10);
+    text.size = static_cast<std::size_t>(digits + 1);
+  }
+  return table;
+}();
+
 ShortNumberText short_number_text(float value) {
   const float magnitude = std::fabs(value);
   if (!(magnitude >= 1 && magnitude < 1e7f && magnitude == static_cast<float>(static_cast<unsigned>(magnitude))))

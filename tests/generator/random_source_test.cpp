@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <string>
@@ -143,6 +144,29 @@ TEST(RandomSource, OutputsRoundToTwentyFourBitsTiesToEven) {
     EXPECT_EQ(std::bit_cast<std::uint32_t>(static_cast<float>(c.rounded) * 0x1p-31f),
               std::bit_cast<std::uint32_t>(single_of(c.output * 0x1p-31)))
         << std::hex << c.output;
+  }
+}
+
+// A word pick's position comes from the rounded draw in whole numbers, with
+// a shortcut where the rounding cannot move it: the same as 1 + the whole
+// part of n x the single draw, at every boundary j/n and around it.
+TEST(RandomSource, PositionsAreTheSingleDrawsWholePart) {
+  std::uint32_t inverse = 1;
+  for (int i = 0; i < 5; ++i) inverse *= 2 - RandomSource::kMultiplier * inverse;
+  for (const int n : {1, 3, 5, 7, 12, 24, 29, 31, 64}) {
+    std::vector<std::uint32_t> outputs = {0, 1, 63, 64, 65, 0x7FFFFFBF, 0x7FFFFFC0, 0x7FFFFFFF};
+    for (int j = 1; j < n; ++j) {
+      const auto boundary = static_cast<std::uint32_t>((std::uint64_t{1} << 31) * j / n);
+      for (std::uint32_t offset = 0; offset <= 140; ++offset) {
+        outputs.push_back(boundary - 70 + offset);
+      }
+    }
+    for (const std::uint32_t output : outputs) {
+      GeneratorState draws(RandomSource(((output << 1) - 1u) * inverse));
+      const float single = single_of(output * 0x1p-31);
+      const int expected = std::min(1 + static_cast<int>(n * static_cast<double>(single)), n);
+      ASSERT_EQ(draws.draw_position(n), expected) << "n " << n << " output " << std::hex << output;
+    }
   }
 }
 

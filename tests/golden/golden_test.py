@@ -8,7 +8,9 @@ references. On top of that, this test checks what can be checked without
 the program: the seed's single-precision pattern (Python's struct), the
 number and shape of the lines, and the screen rows as the 80-column cut of
 the same entries. The large run's sha256 pins every word of the vocabulary:
-the test also checks that every word occurs in it.
+the test also checks that every word occurs in it. The band seeds (listed
+by band_seeds.py) put an early draw in a threshold's rounding band, where a
+draw compared before it is rounded to single precision chooses otherwise.
 
     golden_test.py PROGRAM [--emulator QEMU] [--regenerate]
 
@@ -26,6 +28,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "oracle"))
 import number_oracle  # noqa: E402
+import band_seeds  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PROGRAM = None
@@ -45,6 +48,9 @@ CASES = {
     "seed-long-digits-small-power": (b"4\nout\n5.4902998403084826E-20\n", 0x1F81A2D3, 4),
     "seed-double-rounding": (b"4\nout\n8.8079871629793971E-13\n", 0x2B77EC3C, 4),
 }
+# Two entries for each band seed; the files one after the other.
+BAND_SEEDS = os.path.join(HERE, "band-seeds.txt")
+BAND_FILES = os.path.join(HERE, "band-seeds.htm")
 # A long run, kept as sha256 sums of the file and the transcript.
 LARGE = (b"2000\nout\n7\n", 2000)
 
@@ -120,6 +126,36 @@ class Golden(unittest.TestCase):
                 shape = ("book" if first.startswith(b"<i>") else
                          "chapter" if re.match(rb'^"[^"]*" in <i>', first) else "article")
                 self.assertEqual(shape, kind)
+
+    def test_band_seeds_byte_for_byte(self):
+        with open(BAND_SEEDS) as f:
+            seeds = [line.split() for line in f if line.strip()]
+        self.assertGreaterEqual(len(seeds), 30)
+        choices = {name: (t, eq) for k in band_seeds.CHOICES.values() for name, t, eq in k}
+        files = []
+        for seed, _, draw, *choice, _, output in seeds:
+            with self.subTest(seed):
+                # The seed's state reaches the listed output at that draw, and
+                # the output is in the band of the listed choice.
+                state = number_oracle.single_bits(number_oracle.read(seed)[1])
+                for _ in range(int(draw)):
+                    state = (state * band_seeds.MULTIPLIER + 1) % 2 ** 32
+                self.assertEqual(state >> 1, int(output, 16))
+                self.assertIn(state >> 1, band_seeds.band(*choices[" ".join(choice)]))
+                status, htm, _ = run(b"2\nout\n%s\n" % seed.encode())
+                self.assertEqual(status, 0)
+                self.check_shape(htm, 2)
+                files.append(htm)
+        if REGENERATE:
+            with open(BAND_FILES, "wb") as f:
+                f.write(b"".join(files))
+        with open(BAND_FILES, "rb") as f:
+            expected = f.read()
+        heading = files[0][:files[0].index(b"\r\n") + 2]
+        expected = [heading + part for part in expected.split(heading)[1:]]
+        self.assertEqual(len(expected), len(files))
+        differing = [seed for (seed, *_), got, want in zip(seeds, files, expected) if got != want]
+        self.assertEqual(differing, [], "band seeds whose file differs")
 
     def test_large_run_pins_every_word(self):
         answers, entries = LARGE

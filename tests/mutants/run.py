@@ -9,7 +9,9 @@ Each change must be found in its file exactly once. A change marked
 "sanitized" is tested in a build with the address and undefined-behaviour
 sanitizers: a read past the end of an array shows only there. A change
 marked "big-endian" is tested by the golden files of a static s390x build
-run under qemu-s390x: byte order shows only there."""
+run under qemu-s390x: byte order shows only there. One marked "x87" is
+tested by the golden files of a static i686 Release build (the x87 unit)
+under qemu-i386: a draw compared before it is rounded shows only there."""
 import os
 import shutil
 import subprocess
@@ -121,8 +123,14 @@ MUTANTS = [
     ("a batch takes an entry with no room for the longest", "src/program/composed_entries.cpp",
      "used + line_start(Text::kCapacity) <= kBatchBytes", "used + kLine <= kBatchBytes", "sanitized"),
     ("a single draw truncated, not rounded", "src/generator/generator_state.hpp",
-     "static_cast<std::int32_t>(RandomSource::advance(lcg_state_)))",
-     "static_cast<std::int32_t>(RandomSource::advance(lcg_state_) & ~0x7Fu))"),
+     "rounded_to_single(RandomSource::advance(lcg_state_))", "(RandomSource::advance(lcg_state_) & ~0x7Fu)"),
+    ("a single draw rounded by the floating-point unit", "src/generator/generator_state.hpp",
+     "static_cast<float>(rounded_to_single(RandomSource::advance(lcg_state_))) * 0x1p-31f",
+     "static_cast<float>(static_cast<std::int32_t>(RandomSource::advance(lcg_state_))) * 0x1p-31f", "x87"),
+    ("a pick's shortcut over too short a span", "src/generator/generator_state.hpp",
+     "(output + 64) * n >> 31", "(output + 32) * n >> 31"),
+    ("the small numbers' table a digit short", "src/text/number_text.cpp",
+     "const int digits = 1 + (n >= 10) + (n >= 100) + (n >= 1000);", "const int digits = 1 + (n >= 10) + (n >= 100);"),
     ("every line written at the file's start", "src/output/channel.cpp",
      "open.kind == Kind::kDiskFile ? open.written : -1", "open.kind == Kind::kDiskFile ? 0 : -1"),
 ]
@@ -145,18 +153,22 @@ def main():
             builds[sanitized] = build
         return builds[sanitized]
 
-    def big_endian_golden():
-        build = os.path.join(work, "build-s390x")
-        made = subprocess.run(["cmake", "-S", src, "-B", build, "-DQUORVEX_TESTS=OFF",
-                               "-DCMAKE_CXX_COMPILER=s390x-linux-gnu-g++", "-DCMAKE_EXE_LINKER_FLAGS=-static"],
+    # A static build for another machine, its golden files under the emulator.
+    cross = {"big-endian": ("s390x", "s390x-linux-gnu-g++", "qemu-s390x", "RelWithDebInfo"),
+             "x87": ("i686", "i686-linux-gnu-g++", "qemu-i386", "Release")}
+
+    def cross_golden(machine, compiler, emulator, build_type):
+        build = os.path.join(work, "build-" + machine)
+        made = subprocess.run(["cmake", "-S", src, "-B", build, "-DQUORVEX_TESTS=OFF", "-DCMAKE_BUILD_TYPE=" + build_type,
+                               "-DCMAKE_CXX_COMPILER=" + compiler, "-DCMAKE_EXE_LINKER_FLAGS=-static"],
                               capture_output=True).returncode == 0 and subprocess.run(
             ["cmake", "--build", build, "-j", str(os.cpu_count() or 2), "--target", "quorvex"],
             capture_output=True).returncode == 0
         if not made:
             return "caught by the build"
         golden = subprocess.run([sys.executable, os.path.join(src, "tests", "golden", "golden_test.py"),
-                                 os.path.join(build, "quorvex"), "--emulator", "qemu-s390x"], capture_output=True)
-        return "caught by golden_files on s390x" if golden.returncode != 0 else "NOT CAUGHT"
+                                 os.path.join(build, "quorvex"), "--emulator", emulator], capture_output=True)
+        return f"caught by golden_files on {machine}" if golden.returncode != 0 else "NOT CAUGHT"
 
     missed = []
     for name, path, old, new, *how in chosen:
@@ -170,10 +182,10 @@ def main():
             continue
         with open(file, "w", encoding="latin-1") as f:
             f.write(original.replace(old, new))
-        built = None if how == ["big-endian"] else subprocess.run(
+        built = None if how and how[0] in cross else subprocess.run(
             ["cmake", "--build", build, "-j", str(os.cpu_count() or 2)], capture_output=True)
         if built is None:
-            result = big_endian_golden()
+            result = cross_golden(*cross[how[0]])
             if result == "NOT CAUGHT":
                 missed.append(name)
         elif built.returncode != 0:

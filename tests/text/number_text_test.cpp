@@ -66,7 +66,9 @@ TEST(NumberText, WholeNumbersAreTheirDigits) {
   append_number_text(text, 10000000);
   append_number_text(text, 0.5f);
   append_number_text(text, 0);
-  EXPECT_EQ(text.view(), " 1E+7 .5 0");
+  append_number_text(text, -0.0f);
+  append_number_text(text, 9999.5f);
+  EXPECT_EQ(text.view(), " 1E+7 .5 0 0 9999.5");
 }
 
 }  // namespace
