@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <utility>
 
@@ -36,11 +37,12 @@ std::string device_prefix(std::string_view name) {
   return {};
 }
 
-[[noreturn]] void fail_with_errno(int errno_value) {
+// `name`: the file as the file system got it, for the message.
+[[noreturn]] void fail_with_errno(int errno_value, const std::string& name) {
   // A reader of the pipe or FIFO that went away: the same quiet stop as
   // SIGPIPE, also when the signal itself is ignored.
   if (errno_value == EPIPE) throw StopSignal(SIGPIPE);
-  throw RuntimeError(error_number_for_errno(errno_value));
+  throw RuntimeError(error_number_for_errno(errno_value), name + ": " + std::strerror(errno_value));
 }
 
 // The file system speaks UTF-8: bytes above 127 of a typed name (code page
@@ -77,15 +79,10 @@ bool is_standard_output(const struct stat& file) {
   return ::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == file.st_dev && out.st_ino == file.st_ino;
 }
 
-void report_standard_output(const std::string& name) {
-  const std::string line = "quorvex: " + name + " is standard output: not written\n";
-  [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, line.data(), line.size());
-}
-
-[[noreturn]] void close_and_fail(File& file) {
+[[noreturn]] void close_and_fail(File& file, const std::string& name) {
   const int e = errno;
   file.close_quietly();
-  fail_with_errno(e);
+  fail_with_errno(e, name);
 }
 
 }  // namespace
@@ -110,44 +107,46 @@ void Channels::open_output(int channel, std::string_view typed_name) {
 
   const std::string device = device_prefix(name);
   if (device == "NULL:") {
-    channels_[channel] = {Kind::kNull, File()};
+    channels_[channel] = {Kind::kNull, File(), 0, 0, name};
   } else if (device == "KYBD:") {
     throw RuntimeError(err::kKeyboardForOutput);
   } else if (device == "SCRN:") {
     if (!console_) throw RuntimeError(err::kDeviceUnavailable);  // channels without a console
-    channels_[channel] = {Kind::kScreen, File()};
+    channels_[channel] = {Kind::kScreen, File(), 0, 0, name};
   } else if (device == "CONS:") {
-    channels_[channel] = {Kind::kConsoleOut, File()};
+    channels_[channel] = {Kind::kConsoleOut, File(), 0, 0, "standard output"};
   } else if (!device.empty()) {
-    File port = File::open(port_device_path(device).c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (!port.is_open()) fail_with_errno(errno == ENOENT ? ENODEV : errno);  // the host has no such port
-    channels_[channel] = {Kind::kPort, std::move(port)};
+    const std::string path = port_device_path(device);
+    File port = File::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (!port.is_open()) fail_with_errno(errno == ENOENT ? ENODEV : errno, path);  // the host has no such port
+    channels_[channel] = {Kind::kPort, std::move(port), 0, 0, path};
   } else {
     // Open for writing, creating the file when it does not exist; not
     // emptied yet: another run may be writing it.
-    File file = File::open(name_on_disk(name).c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
-    if (!file.is_open()) fail_with_errno(errno);
+    const std::string on_disk = name_on_disk(name);
+    File file = File::open(on_disk.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+    if (!file.is_open()) fail_with_errno(errno, on_disk);
     struct stat info {};
-    if (::fstat(file.fd(), &info) != 0) close_and_fail(file);
+    if (::fstat(file.fd(), &info) != 0) close_and_fail(file, on_disk);
     Kind kind = Kind::kDeviceOrPipe;  // devices and pipes get plain writes
     if (S_ISREG(info.st_mode)) {
       kind = Kind::kDiskFile;
       // One writer at a time: a run, or any other program, that holds the
       // file locked (flock or a POSIX record lock) keeps it.
       if (!lock_whole_file(file.fd())) {
-        if (errno == EWOULDBLOCK || errno == EACCES) errno = EBUSY;
-        close_and_fail(file);
+        if (errno != EWOULDBLOCK && errno != EACCES) close_and_fail(file, on_disk);
+        file.close_quietly();
+        throw RuntimeError(err::kWriteProtected, on_disk + ": another program holds a lock on it");
       }
       // The shell's `> file.htm` with the same name: standard output is the
       // file, and the screen would be written into the bibliography.
       if (is_standard_output(info)) {
         file.close_quietly();
-        report_standard_output(name_on_disk(name));
-        throw RuntimeError(err::kWriteProtected);
+        throw RuntimeError(err::kWriteProtected, on_disk + ": is standard output, not written");
       }
-      if (::ftruncate(file.fd(), 0) != 0) close_and_fail(file);
+      if (::ftruncate(file.fd(), 0) != 0) close_and_fail(file, on_disk);
     }
-    channels_[channel] = {kind, std::move(file)};
+    channels_[channel] = {kind, std::move(file), 0, 0, on_disk};
   }
 }
 
@@ -173,16 +172,19 @@ void Channels::write_bytes(OpenChannel& open, std::string_view bytes) {
       if (static_cast<std::size_t>(written) == bytes.size()) return;
       // Fewer bytes than asked: on a disk file the disk is full. A pipe or a
       // device takes part when that is all it has room for: the rest follows.
-      if (open.kind == Kind::kDiskFile) throw RuntimeError(err::kDiskFull);
+      const auto full = [&] {
+        return RuntimeError(err::kDiskFull, open.name + ": disk full, or its size limit reached");
+      };
+      if (open.kind == Kind::kDiskFile) throw full();
       stop_if_requested();
-      if (written == 0) throw RuntimeError(err::kDiskFull);
+      if (written == 0) throw full();
       bytes.remove_prefix(static_cast<std::size_t>(written));
     } else if (errno == EINTR) {
       stop_if_requested();
     } else if (errno == EAGAIN) {
       wait_writable(fd);  // a pipe, FIFO or device that takes nothing now
     } else {
-      fail_with_errno(errno);
+      fail_with_errno(errno, open.name);
     }
   }
 }
@@ -221,8 +223,9 @@ void Channels::close_channel(int channel) {
   const auto it = channels_.find(channel);
   if (it == channels_.end()) return;
   File file = std::move(it->second.file);
+  const std::string name = std::move(it->second.name);
   channels_.erase(it);
-  if (const int e = file.close(); e != 0) fail_with_errno(e);
+  if (const int e = file.close(); e != 0) fail_with_errno(e, name);
 }
 
 void Channels::close_all() {

@@ -67,6 +67,7 @@ class Channels {
     File file;              // the file, device or pipe; none for the named devices but ports
     off_t written = 0;      // bytes written so far (disk files are written from 0 on)
     off_t whole_lines = 0;  // where the last line end written ends
+    std::string name;       // as the file system got it ("standard output" for CONS:), for messages
     // Where writes go: the file, or standard output for "CONS:".
     int fd() const { return kind == Kind::kConsoleOut ? 1 : file.fd(); }
   };

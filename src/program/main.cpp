@@ -1,5 +1,6 @@
 // Quorvex: writes a file of randomly composed bibliography references.
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.hpp"
 #include "generator/random_source.hpp"
@@ -17,6 +19,7 @@
 #include "program/error_stop.hpp"
 #include "program/out_of_memory.hpp"
 #include "program/version.hpp"
+#include "terminal/keyboard.hpp"
 #include "terminal/terminal.hpp"
 #include "terminal/transcript_display.hpp"
 #include "text/runtime_error.hpp"
@@ -26,21 +29,26 @@
 namespace {
 
 constexpr char kUsage[] =
-    "Usage: quorvex [--help | --version]\n"
+    "Usage: quorvex [--] [COUNT [PATH [SEED]]]\n"
+    "       quorvex --help | --version\n"
     "\n"
     "Writes PATH.htm, a bibliography of randomly composed references, and shows\n"
-    "each one on an 80x25 screen. It asks three questions: how many references,\n"
-    "the output path without extension, and a number that seeds its random\n"
-    "source. The same answers always give the same screen and file.\n"
+    "each one on an 80x25 screen. It asks three questions: how many references\n"
+    "(COUNT), the output path without extension (PATH), and a number that seeds\n"
+    "its random source (SEED). Answers given as arguments are taken as if typed,\n"
+    "in that order; the rest are asked. The same answers always give the same\n"
+    "screen and file. An answer that begins with - follows --.\n"
     "\n"
     "Device names for the path: NULL: (discard), SCRN: (the screen), CONS:\n"
-    "(standard output), KYBD: (refused: error 54), LPT1: to LPT3:, COM1: to COM4:.\n"
+    "(standard output), KYBD: (refused: error 54), LPT1: to LPT3: (/dev/lp0 to\n"
+    "/dev/lp2), COM1: to COM4: (/dev/ttyS0 to /dev/ttyS3).\n"
     "\n"
     "Exit status: 0 done; 2 a wrong argument; the error number after an error\n"
-    "stop (7 out of memory; 61 or 72 also when the screen's transcript could not\n"
-    "be written); after a stop the program dies by the signal, so a shell sees\n"
-    "130 Ctrl-C, 131 Ctrl-\\, 143 SIGTERM, 129 a hang-up, 141 a closed pipe\n"
-    "(exited with that status when SIGPIPE is ignored); 128+n a fatal signal n.\n"
+    "stop, with its words on standard error (7 out of memory; 61 or 72 also when\n"
+    "the screen's transcript or this text could not be written); after a stop the\n"
+    "program dies by the signal, so a shell sees 130 Ctrl-C, 131 Ctrl-\\, 143\n"
+    "SIGTERM, 129 a hang-up, 141 a closed pipe (exited with that status when\n"
+    "SIGPIPE is ignored); 128+n a fatal signal n.\n"
     "\n"
     "See man quorvex.\n";
 
@@ -48,25 +56,66 @@ void write_text(int fd, std::string_view text) {
   [[maybe_unused]] const ssize_t ignored = ::write(fd, text.data(), text.size());
 }
 
-// The program takes no arguments; these two answer what every Unix tool
-// answers, without touching the terminal. Returns the exit status, or -1
-// to run the program.
-int answer_arguments(int argc, char** argv) {
-  if (argc <= 1) return -1;
-  const std::string_view argument = argv[1];
-  if (argc == 2 && argument == "--help") {
-    write_text(STDOUT_FILENO, kUsage);
-    return 0;
+// Writes all of `text`; errno on failure (0 when a write stores nothing).
+int write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    text.remove_prefix(static_cast<std::size_t>(n));
   }
-  if (argc == 2 && argument == "--version") {
-    write_text(STDOUT_FILENO, quorvex::join("quorvex ", quorvex::kVersion, "\n"));
-    return 0;
-  }
-  write_text(STDERR_FILENO, "quorvex: unknown argument: ");
-  write_text(STDERR_FILENO, argument);
-  write_text(STDERR_FILENO, "\n");
+  return 0;
+}
+
+// A message for standard error, once the terminal is the shell's again. It
+// waits at most a second for room (a terminal whose output is suspended),
+// and is dropped after that.
+void report(std::string_view line) {
+  pollfd ready{STDERR_FILENO, POLLOUT, 0};
+  if (::poll(&ready, 1, 1000) == 1 && (ready.revents & POLLOUT) != 0) write_text(STDERR_FILENO, line);
+}
+
+// --help and --version: the text on standard output, and the error table's
+// status when it cannot be written (a full device, an I/O error).
+int answer_option(std::string_view text) {
+  const int e = write_all(STDOUT_FILENO, text);
+  if (e == 0) return 0;
+  if (e == EPIPE) return 141;
+  const int number = quorvex::error_number_for_errno(e);
+  report(quorvex::error_report(number, quorvex::join("standard output: ", std::strerror(e))));
+  return number;
+}
+
+int wrong_arguments(std::string_view what, std::string_view argument) {
+  write_text(STDERR_FILENO, quorvex::join("quorvex: ", what, argument, "\n"));
   write_text(STDERR_FILENO, kUsage);
   return 2;
+}
+
+// The command line: --help or --version alone, or up to three answers
+// (after --, an answer may begin with -). Returns the exit status when the
+// program is not to run, -1 when it is.
+int read_arguments(int argc, char** argv, std::vector<std::string>& answers) {
+  bool options = true;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (options && argument == "--") {
+      options = false;
+    } else if (options && argument.starts_with("-")) {
+      if (argc != 2)
+        return wrong_arguments(
+            argument == "--help" || argument == "--version" ? "an option that stands alone: " : "unknown argument: ",
+            argument);
+      if (argument == "--help") return answer_option(kUsage);
+      if (argument == "--version") return answer_option(quorvex::join("quorvex ", quorvex::kVersion, "\n"));
+      return wrong_arguments("unknown argument: ", argument);
+    } else if (answers.size() == 3) {
+      return wrong_arguments("one answer too many: ", argument);
+    } else {
+      answers.emplace_back(argument);
+    }
+  }
+  return -1;
 }
 
 // Standard input, output and error must be open before anything else is:
@@ -79,11 +128,6 @@ void open_standard_descriptors() {
   }
 }
 
-void report_transcript_failure(int errno_value) {
-  write_text(STDERR_FILENO,
-             std::string("quorvex: cannot write the screen to standard output: ") + std::strerror(errno_value) + "\n");
-}
-
 // How a run ended: its exit status, and the stop signal that ended it (0
 // for none).
 struct Outcome {
@@ -91,11 +135,12 @@ struct Outcome {
   int stop_signal = 0;
 };
 
-Outcome run() {
+Outcome run(const std::vector<std::string>& answers) {
   using namespace quorvex;
   Screen screen;
   Terminal terminal(screen);
-  Console console(screen, terminal.keys(), &terminal);
+  AnswerKeys keys(answers, terminal.keys());
+  Console console(screen, keys, &terminal);
   Channels channels(&console);
   channels.set_console_device_on_screen(terminal.output_is_screen());
   RandomSource source;
@@ -104,13 +149,15 @@ Outcome run() {
   int status = 0;
   int stop_signal = 0;
   int transcript_failure = 0;
+  std::string error_line;  // for standard error, held until the terminal is given back
   const auto stop = [&](const StopSignal& s) {
     channels.close_all_quietly();
     stop_signal = s.signal_number();
     return s.exit_status();
   };
   // The error stop writes to the screen, which a stop signal can interrupt.
-  const auto stop_with_error = [&](int number, int location) {
+  const auto stop_with_error = [&](int number, int location, std::string_view detail = {}) {
+    error_line = error_report(number, detail);
     try {
       return error_stop(console, channels, number, location);
     } catch (const StopSignal& s) {
@@ -125,7 +172,7 @@ Outcome run() {
     driver.run();
     status = end_program(console, channels);
   } catch (const RuntimeError& e) {
-    status = stop_with_error(e.number(), driver.location());
+    status = stop_with_error(e.number(), driver.location(), e.detail());
   } catch (const std::bad_alloc&) {
     status = stop_with_error(err::kOutOfMemory, driver.location());
   } catch (const StopSignal& s) {
@@ -138,10 +185,13 @@ Outcome run() {
     status = stop_with_error(err::kInternalError, driver.location());
   }
   if (const int failure = terminal.restore(stop_signal != 0); failure != 0) transcript_failure = failure;
-  if (transcript_failure != 0 && stop_signal == 0) {
-    report_transcript_failure(transcript_failure);
-    if (status == 0) status = error_number_for_errno(transcript_failure);
+  if (stop_signal != 0) return {status, stop_signal};
+  // One line on standard error: the error stop's, else the transcript's.
+  if (status == 0 && transcript_failure != 0) {
+    status = error_number_for_errno(transcript_failure);
+    error_line = error_report(status, join("standard output: ", std::strerror(transcript_failure)));
   }
+  if (status != 0) report(error_line);
   return {status, stop_signal};
 }
 
@@ -168,14 +218,15 @@ void die_by(int signal_number) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const int status = answer_arguments(argc, argv); status >= 0) return status;
+  std::vector<std::string> answers;
+  if (const int status = read_arguments(argc, argv, answers); status >= 0) return status;
   open_standard_descriptors();
   // Beyond a file-size limit a write then fails (error 61) instead of the
   // signal ending the program with a torn line.
   std::signal(SIGXFSZ, SIG_IGN);
   quorvex::hold_memory_back();
   try {
-    const Outcome outcome = run();
+    const Outcome outcome = run(answers);
     if (outcome.stop_signal != 0) die_by(outcome.stop_signal);
     return outcome.status;
   } catch (const std::bad_alloc&) {

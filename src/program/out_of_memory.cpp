@@ -34,7 +34,9 @@ void hold_memory_back() {
 void end_out_of_memory() {
   give_back_terminal_now();
   static constexpr char kMessage[] = "\nError 7\n";
-  [[maybe_unused]] const ssize_t ignored = ::write(STDOUT_FILENO, kMessage, sizeof kMessage - 1);
+  static constexpr char kWords[] = "quorvex: out of memory (error 7)\n";
+  [[maybe_unused]] ssize_t ignored = ::write(STDOUT_FILENO, kMessage, sizeof kMessage - 1);
+  ignored = ::write(STDERR_FILENO, kWords, sizeof kWords - 1);
   ::_exit(err::kOutOfMemory);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace quorvex {
 
@@ -32,15 +33,23 @@ inline constexpr int kPathNotFound = 76;
 // the location.
 class RuntimeError : public std::runtime_error {
  public:
-  explicit RuntimeError(int number);
+  // `detail`: what standard error says of it, in place of the number's own
+  // words, e.g. "refs.htm: No space left on device".
+  explicit RuntimeError(int number, std::string detail = {});
   int number() const { return number_; }
+  const std::string& detail() const { return detail_; }
 
  private:
   int number_;
+  std::string detail_;
 };
 
 // The error line: "Error", the number text of the number and, when the
 // number is below 241 and the location known, " at pgm-ctr:" and the location.
 std::string error_message(int number, int location);
+
+// The line an error stop writes to standard error:
+// "quorvex: <detail, or the number's own words> (error N)" and a line end.
+std::string error_report(int number, std::string_view detail = {});
 
 }  // namespace quorvex

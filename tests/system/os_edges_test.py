@@ -120,6 +120,7 @@ class NothingLost(Base):
         second = self.run_program(b"3\nshared\n1\n")
         self.assertEqual(second.returncode, 70)
         self.assertIn(b"Error 70 at pgm-ctr: 8", second.stdout)
+        self.assertEqual(second.stderr, b"quorvex: shared.htm: another program holds a lock on it (error 70)\n")
         first.stdin.write(b"42\n")
         first.stdin.close()
         self.assertEqual(first.wait(timeout=30), 0)
@@ -288,7 +289,7 @@ class OtherWriters(Base):
         with open(self.path("refs.htm"), "wb") as out:  # the shell's `> refs.htm`
             r = self.run_program(b"3\nrefs\n42\n", stdout=out)
         self.assertEqual(r.returncode, 70)
-        self.assertIn(b"refs.htm is standard output", r.stderr)
+        self.assertEqual(r.stderr, b"quorvex: refs.htm: is standard output, not written (error 70)\n")
         content = self.read("refs.htm")
         # Only the screen's transcript, as the shell's redirection made the file: no bibliography in it.
         self.assertNotIn(b"<div", content)
@@ -322,7 +323,7 @@ class StandardStreams(Base):
         with open("/dev/full", "wb") as full:
             r = self.run_program(b"5\nout\n42\n", stdout=full)
         self.assertEqual(r.returncode, 61)
-        self.assertIn(b"cannot write the screen to standard output: No space left on device", r.stderr)
+        self.assertEqual(r.stderr, b"quorvex: standard output: No space left on device (error 61)\n")
         # The screen fails at the first prompt, before any file is made.
         self.assertFalse(os.path.exists(self.path("out.htm")))
 
@@ -398,12 +399,77 @@ class StandardStreams(Base):
         self.assertEqual(statuses, {0, 7})
 
 
+class ErrorWords(Base):
+    def test_each_error_stop_says_what_failed_on_standard_error(self):
+        os.mkdir(self.path("dir.htm"))
+        cases = [  # answers, status, the one line on standard error
+            (b"3\nnowhere/x\n1\n", 76, b"quorvex: nowhere/x.htm: No such file or directory (error 76)\n"),
+            (b"3\ndir\n1\n", 75, b"quorvex: dir.htm: Is a directory (error 75)\n"),
+            (b"3\na*b\n1\n", 64, b"quorvex: bad file name (error 64)\n"),
+            (b"3\nKYBD:\n1\n", 54, b"quorvex: the keyboard cannot be opened for output (error 54)\n"),
+            (b"1E39\n", 6, b"quorvex: overflow (error 6)\n"),
+            (b"3\nout\n", 62, b"quorvex: input ended before an answer (error 62)\n"),
+        ]
+        for answers, status, words in cases:
+            with self.subTest(answers):
+                r = self.run_program(answers)
+                self.assertEqual(r.returncode, status)
+                self.assertEqual(r.stderr, words)
+                # The screen's error line is as it was.
+                self.assertIn(b"Error %d at pgm-ctr:" % status, r.stdout)
+
+    def test_a_file_size_limit_names_the_file(self):
+        r = self.run_program(b"100\nout\n42\n", limits=[(resource.RLIMIT_FSIZE, 3000)])
+        self.assertEqual(r.returncode, 61)
+        self.assertEqual(r.stderr, b"quorvex: out.htm: disk full, or its size limit reached (error 61)\n")
+        self.assertTrue(whole_lines(self.read("out.htm")))
+
+
 class CommandLine(Base):
+    def test_answers_as_arguments_are_the_answers_typed(self):
+        cases = [  # arguments, and the same answers typed
+            (["20", "refs", "42"], b"20\nrefs\n42\n", b""),
+            (["2.5", "refs"], b"2.5\nrefs\n7\n", b"7\n"),
+            (["--", "7", "refs", "-12345"], b"7\nrefs\n-12345\n", b""),
+            (["3", "\"a, b\"", "&H10"], b"3\n\"a, b\"\n&H10\n", b""),  # quotes and radix, as typed
+            (["2", "caf\u00e9,x", "1"], "2\ncaf\u00e9,x\n1\n".encode(), b""),  # UTF-8 as typed, the comma cuts
+            (["4"], b"4\nrefs\n9\n", b"refs\n9\n"),
+        ]
+        for args, typed, rest in cases:
+            with self.subTest(args=args):
+                given = subprocess.run([PROGRAM] + args, cwd=self.dir, input=rest, capture_output=True, timeout=30)
+                files = {n: self.read(n) for n in os.listdir(self.dir)}
+                for n in files:
+                    os.remove(self.path(n))
+                asked = self.run_program(typed)
+                self.assertEqual((given.returncode, given.stdout, given.stderr),
+                                 (asked.returncode, asked.stdout, asked.stderr))
+                self.assertEqual(files, {n: self.read(n) for n in os.listdir(self.dir)})
+                self.assertEqual(asked.returncode, 0)
+                for n in os.listdir(self.dir):
+                    os.remove(self.path(n))
+
+    def test_an_argument_ends_its_answer_and_the_input_the_rest(self):
+        # No input for the seed: error 62 at the seed prompt, as when typed.
+        r = subprocess.run([PROGRAM, "3", "refs"], cwd=self.dir, input=b"", capture_output=True, timeout=30)
+        self.assertEqual(r.returncode, 62)
+        self.assertTrue(r.stdout.endswith(b"Seed? \nError 62 at pgm-ctr: 9\n"), r.stdout[-60:])
+
+    def test_help_or_version_on_a_full_device_fails(self):
+        for option in ("--help", "--version"):
+            with self.subTest(option):
+                with open("/dev/full", "wb") as full:
+                    r = subprocess.run([PROGRAM, option], stdout=full, stderr=subprocess.PIPE, timeout=10)
+                self.assertEqual(r.returncode, 61)
+                self.assertEqual(r.stderr, b"quorvex: standard output: No space left on device (error 61)\n")
+
     def test_help_version_and_anything_else(self):
-        cases = [(["--help"], 0, b"Usage: quorvex [--help | --version]\n", b""),
+        cases = [(["--help"], 0, b"Usage: quorvex [--] [COUNT [PATH [SEED]]]\n", b""),
                  (["--version"], 0, b"quorvex 1.3\n", b""),
                  (["-x"], 2, b"", b"quorvex: unknown argument: -x\nUsage: quorvex"),
-                 (["--help", "more"], 2, b"", b"quorvex: unknown argument: --help\nUsage:")]
+                 (["3", "x", "-1"], 2, b"", b"quorvex: unknown argument: -1\nUsage: quorvex"),
+                 (["1", "2", "3", "4"], 2, b"", b"quorvex: one answer too many: 4\nUsage: quorvex"),
+                 (["--help", "more"], 2, b"", b"quorvex: an option that stands alone: --help\nUsage:")]
         for args, status, out, err in cases:
             with self.subTest(args=args):
                 r = subprocess.run([PROGRAM] + args, cwd=self.dir, input=b"3\nx\n1\n", capture_output=True, timeout=10)

@@ -361,8 +361,10 @@ class TerminalSession(unittest.TestCase):
         self.assertEqual(rows[6], "Error 76 at pgm-ctr: 8")
         self.assertNotIn("Random Number Seed?", "\n".join(rows))
         # The error line has no line end, but the terminal is given back with
-        # the cursor on a fresh row, where the shell's prompt goes.
-        self.assertEqual(p.cursor(), (8, 1))
+        # the cursor on a fresh row, where the words on standard error go,
+        # and then the shell's prompt.
+        self.assertEqual(rows[7], "quorvex: no/such/dir.htm: No such file or directory (error 76)")
+        self.assertEqual(p.cursor(), (9, 1))
         self.assertTrue(p.mode_restored())
 
     def test_ctrl_c_ends_cleanly_with_whole_lines(self):
@@ -555,6 +557,20 @@ class TerminalSession(unittest.TestCase):
         with open(os.path.join(self.dir, "log.txt")) as f:
             self.assertEqual(f.read(), transcript(tempfile.mkdtemp(dir=self.dir), ["2", "shown", "9"]))
         self.assertTrue(p.shell_writes_normally())
+
+
+    def test_the_file_as_standard_output_is_said_on_a_row_of_its_own(self):
+        self.pane.close()
+        self.pane = p = Pane(self.dir, f"'{PROGRAM}' > x.htm")
+        p.wait_for(lambda: p.rows()[0].startswith("Welcome"))
+        p.type_line("1")
+        p.type_line("x")
+        self.assertEqual(p.wait_until_ended(), 70)
+        rows = p.rows()
+        self.assertEqual(rows[4:8], ["Name of output file? [Full path, no extension]x", "",
+                                     "Error 70 at pgm-ctr: 8", "quorvex: x.htm: is standard output, not written (error 70)"])
+        self.assertEqual(p.cursor(), (9, 1))
+        self.assertTrue(p.mode_restored())
 
 
 class InAShell(unittest.TestCase):
