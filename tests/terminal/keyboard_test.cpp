@@ -48,5 +48,21 @@ TEST(StreamKeys, BytesAreKeysAndLineEndsAreEnter) {
   EXPECT_EQ(keys.next_key(), key::kEndOfInput);
 }
 
+// Answers given as arguments are keys as a pipe's bytes are, each followed
+// by Enter, and the keyboard's keys come only after them.
+TEST(AnswerKeys, EachAnswerThenEnterThenTheKeyboard) {
+  testing::ScriptedKeys keyboard{'k'};
+  AnswerKeys keys({"5", "caf\xc3\xa9", "a\r", "\xc3", ""}, keyboard);
+  std::vector<int> got;
+  for (int i = 0; i < 12; ++i) got.push_back(keys.next_key());
+  const std::vector<int> expected = {
+      '5',        key::kEnter, 'c', 'a',         'f',
+      0x82,       key::kEnter, 'a', key::kEnter,  // CR and the Enter after it: one, as CR LF
+      0xc3,       key::kEnter,                    // a character cut off stays its byte
+      key::kEnter};                               // an empty answer
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(keys.next_key(), 'k');
+}
+
 }  // namespace
 }  // namespace quorvex
