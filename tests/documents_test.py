@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The documents against the program and the tree: every path the README
-names exists, and `--help`, the manual page and the README list the same
-device names and the same exit statuses.
+names exists; `--help`, the manual page and the README list the same
+device names and the same exit statuses; the README's example session is
+what the program shows and writes for its answers.
 
     documents_test.py PROGRAM
 """
@@ -9,6 +10,7 @@ import os
 import re
 import subprocess
 import sys
+import tempfile
 import unittest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), ".."))
@@ -71,6 +73,21 @@ class Documents(unittest.TestCase):
         self.assertEqual(devices(table), program)
         self.assertEqual(devices(self.help.split("Device names", 1)[1].split("\n\n", 1)[0]), program)
         self.assertEqual(devices(self.manual.split(".SH DEVICES", 1)[1].split(".SH", 1)[0]), program)
+
+    def test_the_example_session_is_the_programs(self):
+        section = self.readme.split("## A session", 1)[1]
+        answers = re.findall(r"`([^`]+)`", section.strip().split("\n\n", 1)[0])  # "(answers typed: `3`, `refs`, `42`)"
+        blocks = re.findall(r"```\n(.*?)```", section, re.S)
+        screen, file = blocks[0], blocks[1]
+        with tempfile.TemporaryDirectory(prefix="quorvex-documents-") as d:
+            r = subprocess.run([PROGRAM], input="".join(a + "\n" for a in answers).encode(), cwd=d,
+                               capture_output=True, timeout=30)
+            self.assertEqual(r.returncode, 0)
+            with open(os.path.join(d, answers[1] + ".htm"), "rb") as f:
+                written = f.read()
+        where = "the README's example session (## A session) no longer matches the program: update it"
+        self.assertEqual(r.stdout.decode("utf-8").rstrip("\n") + "\n", screen, where)
+        self.assertEqual(written.decode("cp437"), file.replace("\n", "\r\n"), where)
 
     def test_one_version(self):
         version = re.search(r"project\(quorvex VERSION ([\d.]+)", read("CMakeLists.txt")).group(1)
