@@ -79,7 +79,25 @@ def vocabulary_words():
     return {w.replace("\\x82", "\x82").encode("latin-1") for w in re.findall(r'"((?:[^"\\]|\\.)+)"', table)}
 
 
+def first_difference(got, want):
+    """Where two outputs part: the first differing line, both ways."""
+    got_lines, want_lines = got.split(b"\n"), want.split(b"\n")
+    for n, (g, w) in enumerate(zip(got_lines, want_lines), 1):
+        if g != w:
+            return f"line {n} differs:\n  expected {w!r}\n  got      {g!r}"
+    return f"expected {len(want_lines)} lines, got {len(got_lines)}"
+
+
+def regenerate_hint():
+    return ("after a deliberate change, make the golden files again and read the difference:\n  python3 "
+            + os.path.relpath(os.path.abspath(__file__)) + " " + (PROGRAM or "PROGRAM") + " --regenerate")
+
+
 class Golden(unittest.TestCase):
+    def assert_bytes(self, got, want, what):
+        if got != want:
+            self.fail(f"{what}: {first_difference(got, want)}\n{regenerate_hint()}")
+
     def check_shape(self, htm, entries):
         lines = htm.split(b"\r\n")
         self.assertEqual(lines[0], b'<div align="center"><b>REFERENCES</b><br></div>')
@@ -99,9 +117,9 @@ class Golden(unittest.TestCase):
                         with open(os.path.join(HERE, name + ext), "wb") as f:
                             f.write(data)
                 with open(os.path.join(HERE, name + ".htm"), "rb") as f:
-                    self.assertEqual(htm, f.read(), "file of " + name)
+                    self.assert_bytes(htm, f.read(), "file of " + name)
                 with open(os.path.join(HERE, name + ".out"), "rb") as f:
-                    self.assertEqual(out, f.read(), "transcript of " + name)
+                    self.assert_bytes(out, f.read(), "transcript of " + name)
                 # The transcript shows each entry as its 80-column rows.
                 text = out.decode("utf-8")
                 for line in htm.split(b"\r\n")[1:-1]:
@@ -154,8 +172,12 @@ class Golden(unittest.TestCase):
         heading = files[0][:files[0].index(b"\r\n") + 2]
         expected = [heading + part for part in expected.split(heading)[1:]]
         self.assertEqual(len(expected), len(files))
-        differing = [seed for (seed, *_), got, want in zip(seeds, files, expected) if got != want]
-        self.assertEqual(differing, [], "band seeds whose file differs")
+        differing = [(seed, got, want) for (seed, *_), got, want in zip(seeds, files, expected) if got != want]
+        if differing:
+            seed, got, want = differing[0]
+            self.fail(f"{len(differing)} of {len(files)} band seeds write another file: "
+                      f"{', '.join(d[0] for d in differing)}\nfirst, seed {seed}: {first_difference(got, want)}\n"
+                      + regenerate_hint())
 
     def test_large_run_pins_every_word(self):
         answers, entries = LARGE
@@ -168,7 +190,10 @@ class Golden(unittest.TestCase):
             with open(path, "w") as f:
                 f.write(sums)
         with open(path) as f:
-            self.assertEqual(sums, f.read())
+            expected = f.read()
+        if sums != expected:
+            self.fail(f"the sha256 sums of the {entries}-entry run differ:\n  expected {expected!r}\n"
+                      f"  got      {sums!r}\n" + regenerate_hint())
         missing = [w for w in vocabulary_words() if w not in htm]
         self.assertEqual(missing, [])
 
