@@ -17,6 +17,7 @@
 #include "text/cp437.hpp"
 #include "text/runtime_error.hpp"
 #include "text/stop_request.hpp"
+#include "text/way_out.hpp"
 
 namespace quorvex {
 
@@ -146,6 +147,7 @@ void Channels::open_output(int channel, std::string_view typed_name) {
       }
       if (::ftruncate(file.fd(), 0) != 0) close_and_fail(file, on_disk);
     }
+    if (kind == Kind::kDiskFile) guard_file(file.fd());
     channels_[channel] = {kind, std::move(file), 0, 0, on_disk};
   }
 }
@@ -166,7 +168,11 @@ void Channels::write_bytes(OpenChannel& open, std::string_view bytes) {
       pollfd ready{fd, POLLOUT, 0};
       if (::poll(&ready, 1, 0) != 1) console_->flush();
     }
-    const ssize_t written = write_(fd, bytes.data(), bytes.size(), open.kind == Kind::kDiskFile ? open.written : -1);
+    const bool guarded = open.kind == Kind::kDiskFile;
+    // A fault elsewhere is ending the program: nothing more is written.
+    while (guarded && !begin_guarded_write()) ::pause();
+    const ssize_t written = write_(fd, bytes.data(), bytes.size(), guarded ? open.written : -1);
+    if (guarded) end_guarded_write();
     if (written >= 0) {
       open.written += written;
       if (static_cast<std::size_t>(written) == bytes.size()) return;
@@ -217,11 +223,13 @@ void Channels::write_line(int channel, std::initializer_list<std::string_view> t
   }
   write_bytes(open, line_);
   open.whole_lines = open.written;
+  if (open.kind == Kind::kDiskFile) guard_whole_lines(open.whole_lines);
 }
 
 void Channels::close_channel(int channel) {
   const auto it = channels_.find(channel);
   if (it == channels_.end()) return;
+  if (it->second.kind == Kind::kDiskFile) guard_file(-1);
   File file = std::move(it->second.file);
   const std::string name = std::move(it->second.name);
   channels_.erase(it);
@@ -235,8 +243,11 @@ void Channels::close_all() {
 void Channels::close_all_quietly() noexcept {
   for (auto& [number, open] : channels_) {
     // Devices and pipes cannot be cut: they keep what they got.
-    if (open.kind == Kind::kDiskFile && open.written != open.whole_lines) {
-      [[maybe_unused]] const int ignored = ::ftruncate(open.file.fd(), open.whole_lines);
+    if (open.kind == Kind::kDiskFile) {
+      guard_file(-1);
+      if (open.written != open.whole_lines) {
+        [[maybe_unused]] const int ignored = ::ftruncate(open.file.fd(), open.whole_lines);
+      }
     }
     open.file.close_quietly();
   }

@@ -9,6 +9,7 @@
 #endif
 
 #include "generator/entry_composer.hpp"
+#include "text/way_out.hpp"
 
 namespace quorvex {
 
@@ -93,6 +94,7 @@ ComposedEntries::~ComposedEntries() {
 }
 
 void* ComposedEntries::run_composer(void* self) {
+  const SignalStack fault_stack;  // a fault here still reaches the handler
   static_cast<ComposedEntries*>(self)->compose_ahead();
   return nullptr;
 }

@@ -25,6 +25,7 @@
 #include "text/runtime_error.hpp"
 #include "text/stop_request.hpp"
 #include "text/text.hpp"
+#include "text/way_out.hpp"
 
 namespace {
 
@@ -225,6 +226,7 @@ int main(int argc, char** argv) {
   // signal ending the program with a torn line.
   std::signal(SIGXFSZ, SIG_IGN);
   quorvex::hold_memory_back();
+  const quorvex::SignalStack fault_stack;  // a stack overflow still gives the terminal back
   try {
     const Outcome outcome = run(answers);
     if (outcome.stop_signal != 0) die_by(outcome.stop_signal);

@@ -16,6 +16,7 @@
 #include "terminal/transcript_display.hpp"
 #include "terminal/vt_display.hpp"
 #include "text/stop_request.hpp"
+#include "text/way_out.hpp"
 
 namespace quorvex {
 
@@ -40,6 +41,8 @@ struct Taken {
   // The terminal's cursor, at the last output, stands at column 1 of a row
   // below the program's last text, where a shell's prompt may go.
   volatile std::sig_atomic_t fresh_row = 1;
+  // A fault is ending the program: given back for good, never taken again.
+  volatile std::sig_atomic_t ended = 0;
 };
 Taken g_taken;
 volatile std::sig_atomic_t g_resumed = 0;
@@ -83,7 +86,7 @@ void give_back_terminal() noexcept {
 // Taken (again) only in the foreground: a job in the background leaves the
 // terminal as the shell has it. The screen is drawn again from the model.
 void take_terminal() noexcept {
-  if (!g_taken.away || (job_terminal() >= 0 && !in_foreground())) return;
+  if (g_taken.ended || !g_taken.away || (job_terminal() >= 0 && !in_foreground())) return;
   take_screen();
   if (g_taken.keyboard) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_taken.program_mode);
   g_taken.away = 0;
@@ -111,9 +114,10 @@ void record_screen_steps() {
   std::memcpy(g_taken.give_back, give_back.data(), g_taken.give_back_length = give_back.size());
 }
 
-// Signals that end the program at once: the terminal is given back, then
-// the default action runs.
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Signals that end the program at once, on whichever thread they hit: the
+// terminal is given back for good, the file cut back to its last whole
+// line, then the default action runs.
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
 // The stop signals (Ctrl-C, Ctrl-\, SIGTERM, a hang-up, and a reader of the
 // screen's pipe that went away): the program ends at its next look at the
@@ -121,7 +125,9 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 extern "C" void on_stop_signal(int signal_number) { note_stop_signal(signal_number); }
 
 extern "C" void on_fatal_signal(int signal_number) {
+  g_taken.ended = 1;
   give_back_terminal();
+  cut_back_guarded_file();
   std::raise(signal_number);  // the handler was reset and the signal is not blocked
 }
 
@@ -170,7 +176,9 @@ bool terminal_is_ours() noexcept { return g_taken.away == 0; }
 Terminal::Terminal(Screen& screen) : screen_(screen) {
   const bool input_is_terminal = ::isatty(STDIN_FILENO) == 1;
   output_is_screen_ = ::isatty(STDOUT_FILENO) == 1;
-  for (const int s : kStopSignals) install(s, on_stop_signal);
+  for_each_stop_signal([](int s) { install(s, on_stop_signal); });
+  // On the thread's own signal stack, where it has one: a stack overflow too.
+  for (const int s : kFatalSignals) install(s, on_fatal_signal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
 
   g_taken = Taken{};
   g_resized = 0;
@@ -206,7 +214,6 @@ Terminal::Terminal(Screen& screen) : screen_(screen) {
     install(SIGTSTP, on_suspend);
     install(SIGCONT, on_continue);
     if (screen_fd_ >= 0) install(SIGWINCH, on_resize);
-    for (const int s : kFatalSignals) install(s, on_fatal_signal, SA_RESETHAND | SA_NODEFER);
     take_terminal();
     g_resumed = 0;  // nothing to draw again yet
   }

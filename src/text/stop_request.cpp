@@ -17,7 +17,7 @@ volatile std::sig_atomic_t g_stop_signal = 0;
 sigset_t wake_signals() {
   sigset_t wake;
   sigemptyset(&wake);
-  for (const int s : kStopSignals) sigaddset(&wake, s);
+  for_each_stop_signal([&](int s) { sigaddset(&wake, s); });
   for (const int s : {SIGWINCH, SIGCONT, SIGTSTP}) sigaddset(&wake, s);
   return wake;
 }

@@ -20,8 +20,27 @@ class StopSignal {
   int signal_;
 };
 
-// The signals that ask the program to stop.
-inline constexpr int kStopSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
+// The signals that ask the program to stop: every signal whose default
+// action ends the program, but the faults (which end it at once), SIGKILL
+// (which nothing can catch) and SIGXFSZ (ignored: a file-size limit is an
+// error). The real-time signals are among them too: see for_each_stop_signal.
+inline constexpr int kStopSignals[] = {
+    SIGINT,    SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGPOLL,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+// Each stop signal, the real-time ones (SIGRTMIN to SIGRTMAX, known only
+// when the program runs) included.
+template <typename Each>
+void for_each_stop_signal(Each each) {
+  for (const int s : kStopSignals) each(s);
+  for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) each(s);
+}
 
 // Notes a stop signal; async-signal-safe, for the handlers. The first one
 // noted wins.

@@ -187,6 +187,33 @@ class Stops(Base):
                 p.stdout.close()
                 p.stderr.close()
 
+    def test_every_signal_that_would_end_the_program_is_a_stop(self):
+        # Cleaned up, then dead by the signal, the file on a whole line.
+        numbers = [signal.SIGUSR1, signal.SIGUSR2, signal.SIGALRM, signal.SIGVTALRM, signal.SIGPROF,
+                   signal.SIGXCPU, signal.SIGPOLL, signal.SIGPWR, signal.SIGRTMIN, signal.SIGRTMIN + 5,
+                   signal.SIGRTMAX] + ([signal.SIGSTKFLT] if hasattr(signal, "SIGSTKFLT") else [])
+        for number in numbers:
+            with self.subTest(signal=number):
+                p = self.start(stdout=subprocess.DEVNULL)
+                p.stdin.write(b"100000000\nbig\n42\n")
+                p.stdin.close()
+                deadline = time.time() + 10
+                while not os.path.exists(self.path("big.htm")) or os.path.getsize(self.path("big.htm")) < 50000:
+                    self.assertLess(time.time(), deadline)
+                    time.sleep(0.01)
+                p.send_signal(number)
+                self.assertEqual(p.wait(timeout=10), -number)
+                self.assertTrue(whole_lines(self.read("big.htm")))
+
+    def test_a_signal_ignored_at_the_start_stays_ignored(self):
+        p = self.start(stdout=subprocess.DEVNULL, preexec=lambda: signal.signal(signal.SIGUSR1, signal.SIG_IGN))
+        p.stdin.write(b"20000\nout\n42\n")
+        p.stdin.close()
+        time.sleep(0.05)
+        p.send_signal(signal.SIGUSR1)
+        self.assertEqual(p.wait(timeout=30), 0)
+        self.assertEqual(self.read("out.htm").count(b"\r\n"), 20001)
+
     def test_a_blocked_write_ends_on_a_stop_signal(self):
         os.mkfifo(self.path("slow.htm"))
         p = self.start()

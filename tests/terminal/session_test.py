@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Whole sessions in a real 80x25 terminal (a tmux pane): what the user sees,
 and the terminal's mode after the program has ended."""
+import ctypes
 import fcntl
 import os
 import select
@@ -13,6 +14,9 @@ import time
 import itertools
 import termios
 import unittest
+
+REAL_TIME_SIGNAL = signal.SIGRTMIN + 2
+TGKILL = {"x86_64": 234, "aarch64": 131, "i686": 270}.get(os.uname().machine, 234)  # the system call's number
 
 PROGRAM = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else None
 SOCKETS = itertools.count()
@@ -256,6 +260,16 @@ class TerminalSession(unittest.TestCase):
         def signal(number):
             return lambda p: os.kill(p.pid(), number)
 
+        def on_another_thread(number):
+            # A fault on the composer's thread: tgkill to a task not the main one.
+            def act(p):
+                pid = p.pid()
+                others = [int(t) for t in os.listdir(f"/proc/{pid}/task") if int(t) != pid]
+                self.assertTrue(others, "no second thread")
+                libc = ctypes.CDLL(None, use_errno=True)
+                self.assertEqual(libc.syscall(TGKILL, pid, others[0], number), 0)
+            return act
+
         ways = [
             ("normal end", answers("2", "out", "1"), 0),
             ("error stop", answers("1", "no/such/dir"), 76),
@@ -264,6 +278,13 @@ class TerminalSession(unittest.TestCase):
             ("SIGTERM while running", running(signal(15)), 143),
             ("SIGHUP at a prompt", lambda p: (p.keys("12"), time.sleep(0.2), signal(1)(p)), 129),
             ("SIGSEGV while running", running(signal(11)), 139),
+            ("SIGUSR1 while running", running(signal(10)), 138),
+            ("SIGALRM while running", running(signal(14)), 142),
+            ("a real-time signal while running", running(signal(REAL_TIME_SIGNAL)), 128 + REAL_TIME_SIGNAL),
+            ("SIGSYS while running", running(signal(31)), 159),
+            ("SIGTRAP while running", running(signal(5)), 133),
+            ("SIGSEGV on the composer's thread", running(on_another_thread(11)), 139),
+            ("SIGBUS on the composer's thread", running(on_another_thread(7)), 135),
         ]
         for name, act, status in ways:
             with self.subTest(name):
@@ -275,9 +296,9 @@ class TerminalSession(unittest.TestCase):
                 act(p)
                 self.assertEqual(p.wait_until_ended(), status)
                 if os.path.exists(os.path.join(self.dir, "big.htm")):
-                    # A stop ends on a whole line; a fatal signal ends at once.
+                    # A stop and a fault alike leave the file on a whole line.
                     with open(os.path.join(self.dir, "big.htm"), "rb") as f:
-                        self.assertTrue(f.read().endswith(b" <br>\r\n") or status == 139)
+                        self.assertTrue(f.read().endswith(b" <br>\r\n"))
                     os.remove(os.path.join(self.dir, "big.htm"))
                 self.assertTrue(p.shell_writes_normally(), "\n".join(p.rows()))
 

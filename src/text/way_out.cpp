@@ -1,0 +1,66 @@
+#include "text/way_out.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <ctime>
+#include <new>
+
+namespace quorvex {
+
+namespace {
+// Read by a fault handler on any thread: lock-free atomics only.
+std::atomic<int> g_file{-1};
+std::atomic<long long> g_whole_lines{0};
+std::atomic<int> g_writing{0};
+std::atomic<int> g_dying{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<long long>::is_always_lock_free);
+}  // namespace
+
+void guard_file(int fd) noexcept {
+  g_whole_lines = 0;
+  g_file = fd;
+}
+
+void guard_whole_lines(off_t end) noexcept { g_whole_lines = end; }
+
+bool begin_guarded_write() noexcept {
+  // The writer says it writes, then looks; the handler says it is dying,
+  // then looks: at least one of them sees the other.
+  g_writing = 1;
+  if (g_dying.load() == 0) return true;
+  g_writing = 0;
+  return false;
+}
+
+void end_guarded_write() noexcept { g_writing = 0; }
+
+void cut_back_guarded_file() noexcept {
+  g_dying = 1;
+  // A write another thread has under way ends first (at most about 0.1 s).
+  for (int i = 0; i < 100 && g_writing.load() != 0; ++i) {
+    const timespec millisecond{0, 1000000};
+    ::nanosleep(&millisecond, nullptr);
+  }
+  if (const int fd = g_file.load(); fd >= 0) {
+    [[maybe_unused]] const int ignored = ::ftruncate(fd, static_cast<off_t>(g_whole_lines.load()));
+  }
+}
+
+SignalStack::SignalStack() : memory_(new (std::nothrow) char[kSize]) {
+  if (!memory_) return;
+  stack_t stack{};
+  stack.ss_sp = memory_.get();
+  stack.ss_size = kSize;
+  installed_ = ::sigaltstack(&stack, nullptr) == 0;
+}
+
+SignalStack::~SignalStack() {
+  if (!installed_) return;
+  stack_t off{};
+  off.ss_flags = SS_DISABLE;
+  ::sigaltstack(&off, nullptr);
+}
+
+}  // namespace quorvex
