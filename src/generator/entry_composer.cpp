@@ -1,5 +1,7 @@
 #include "generator/entry_composer.hpp"
 
+#include <memory>
+
 #include "generator/publication_details.hpp"
 #include "generator/title_composer.hpp"
 #include "text/text_buffer.hpp"
@@ -43,9 +45,9 @@ void compose_entry(GeneratorState& state, Text& entry) {
 }
 
 std::string compose_entry(GeneratorState& state) {
-  Text entry;
-  compose_entry(state, entry);
-  return std::string(entry.view());
+  const auto entry = std::make_unique<Text>();  // 32 KiB: not on the stack
+  compose_entry(state, *entry);
+  return std::string(entry->view());
 }
 
 }  // namespace quorvex

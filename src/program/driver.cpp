@@ -1,6 +1,7 @@
 #include "program/driver.hpp"
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "console/console.hpp"
@@ -50,9 +51,12 @@ void Driver::run() {
   // A wide counter, so that counts from 2^24 on end too; the number shown is
   // the counter in single precision, as for every smaller count.
   location_ = location::kEntryLoop;
-  GeneratorState draws(source_);
+  // Both hold texts of up to 32,750 bytes: kept off the stack, which may be
+  // small (ulimit -s).
+  const auto draws = std::make_unique<GeneratorState>(source_);
   const std::uint64_t last = entries_for_count(entry_count);
-  ComposedEntries entries(draws, last);
+  const auto composed = std::make_unique<ComposedEntries>(*draws, last);
+  ComposedEntries& entries = *composed;
   for (std::uint64_t entry_number = 1; entry_number <= last; ++entry_number) {
     if (between_entries_) between_entries_();
     console_.end_line();

@@ -392,40 +392,6 @@ class StandardStreams(Base):
         p.stderr.close()
         self.assertEqual(got, expected)
 
-    @unittest.skipIf(os.environ.get("QUORVEX_SANITIZED"), "a sanitizer's shadow memory needs far more address space")
-    def test_too_little_memory_is_error_7(self):
-        # Just above the least address space the loader needs, the program's
-        # own allocations fail. Where that is depends on the build, so it is
-        # found first; then every limit of the next 512 KiB must end with
-        # error 7 or normally, never with an abort, and some must end with 7.
-        def run(limit):
-            return self.run_program(b"3\nout\n42\n", limits=[(resource.RLIMIT_AS, limit)])
-
-        def loads(r):
-            return r.returncode != 127  # the loader's status; the program never ends with it
-
-        low, high = 1 << 20, 64 << 20
-        self.assertFalse(loads(run(low)))
-        self.assertEqual(run(high).returncode, 0)
-        while high - low > 4096:
-            mid = (low + high) // 2
-            if loads(run(mid)):
-                high = mid
-            else:
-                low = mid
-        statuses = set()
-        for limit in range(high, high + (512 << 10), 8192):
-            r = run(limit)
-            if not loads(r):
-                continue  # the loader's own needs vary a little from run to run
-            self.assertNotIn(b"terminate", r.stderr, limit)
-            self.assertIn(r.returncode, (0, 7), limit)
-            if r.returncode == 7:
-                self.assertIn(b"Error 7", r.stdout)
-            statuses.add(r.returncode)
-        self.assertEqual(statuses, {0, 7})
-
-
 class ErrorWords(Base):
     def test_each_error_stop_says_what_failed_on_standard_error(self):
         os.mkdir(self.path("dir.htm"))

@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""The program under limits a sanitizer's runtime cannot live with (its
+shadow memory, its deep stacks): little address space, a small stack.
+Registered only for builds without a sanitizer.
+
+    limits_test.py PROGRAM"""
+import os
+import resource
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import os_edges_test  # noqa: E402
+from os_edges_test import Base  # noqa: E402
+
+
+class Limits(Base):
+    def test_a_small_stack_is_enough(self):
+        # No large buffer on the stack: a run works with 32 KiB of it.
+        r = self.run_program(b"300\nout\n7\n", limits=[(resource.RLIMIT_STACK, 32 * 1024)])
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.read("out.htm").count(b"\r\n"), 301)
+
+    def test_too_little_memory_is_error_7(self):
+        # Just above the least address space the loader needs, the program's
+        # own allocations fail. Where that is depends on the build, so it is
+        # found first; then every limit of the next 512 KiB must end with
+        # error 7 or normally, never with an abort, and some must end with 7.
+        def run(limit):
+            return self.run_program(b"3\nout\n42\n", limits=[(resource.RLIMIT_AS, limit)])
+
+        def loads(r):
+            return r.returncode != 127  # the loader's status; the program never ends with it
+
+        low, high = 1 << 20, 64 << 20
+        self.assertFalse(loads(run(low)))
+        self.assertEqual(run(high).returncode, 0)
+        while high - low > 4096:
+            mid = (low + high) // 2
+            if loads(run(mid)):
+                high = mid
+            else:
+                low = mid
+        statuses = set()
+        for limit in range(high, high + (512 << 10), 8192):
+            r = run(limit)
+            if not loads(r):
+                continue  # the loader's own needs vary a little from run to run
+            self.assertNotIn(b"terminate", r.stderr, limit)
+            self.assertIn(r.returncode, (0, 7), limit)
+            if r.returncode == 7:
+                self.assertIn(b"Error 7", r.stdout)
+            statuses.add(r.returncode)
+        self.assertEqual(statuses, {0, 7})
+
+
+
+if __name__ == "__main__":
+    os_edges_test.PROGRAM = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
