@@ -17,6 +17,7 @@
 #include "text/cp437.hpp"
 #include "text/runtime_error.hpp"
 #include "text/stop_request.hpp"
+#include "text/text.hpp"
 #include "text/way_out.hpp"
 
 namespace quorvex {
@@ -75,9 +76,16 @@ bool lock_whole_file(int fd) {
   return locked == 0;
 }
 
-bool is_standard_output(const struct stat& file) {
-  struct stat out {};
-  return ::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == file.st_dev && out.st_ino == file.st_ino;
+// Whether the file opened is the program's standard output or error (the
+// same file, FIFO or pipe, reached by any name): the screen's transcript or
+// the messages would be written into the bibliography. "" when it is not.
+std::string_view standard_stream_of(const struct stat& file) {
+  for (const auto& [fd, name] :
+       {std::pair{STDOUT_FILENO, "standard output"}, std::pair{STDERR_FILENO, "standard error"}}) {
+    struct stat stream {};
+    if (::fstat(fd, &stream) == 0 && stream.st_dev == file.st_dev && stream.st_ino == file.st_ino) return name;
+  }
+  return {};
 }
 
 [[noreturn]] void close_and_fail(File& file, const std::string& name) {
@@ -130,6 +138,13 @@ void Channels::open_output(int channel, std::string_view typed_name) {
     struct stat info {};
     if (::fstat(file.fd(), &info) != 0) close_and_fail(file, on_disk);
     Kind kind = Kind::kDeviceOrPipe;  // devices and pipes get plain writes
+    // One writer a file: not the program's own standard output or error. A
+    // device may be both (a terminal): its writes do not overwrite.
+    if (const std::string_view stream = standard_stream_of(info);
+        !stream.empty() && !S_ISCHR(info.st_mode) && !S_ISBLK(info.st_mode)) {
+      file.close_quietly();
+      throw RuntimeError(err::kWriteProtected, join(on_disk, ": is ", stream, ", not written"));
+    }
     if (S_ISREG(info.st_mode)) {
       kind = Kind::kDiskFile;
       // One writer at a time: a run, or any other program, that holds the
@@ -138,12 +153,6 @@ void Channels::open_output(int channel, std::string_view typed_name) {
         if (errno != EWOULDBLOCK && errno != EACCES) close_and_fail(file, on_disk);
         file.close_quietly();
         throw RuntimeError(err::kWriteProtected, on_disk + ": another program holds a lock on it");
-      }
-      // The shell's `> file.htm` with the same name: standard output is the
-      // file, and the screen would be written into the bibliography.
-      if (is_standard_output(info)) {
-        file.close_quietly();
-        throw RuntimeError(err::kWriteProtected, on_disk + ": is standard output, not written");
       }
       if (::ftruncate(file.fd(), 0) != 0) close_and_fail(file, on_disk);
     }

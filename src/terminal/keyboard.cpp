@@ -1,6 +1,7 @@
 #include "terminal/keyboard.hpp"
 
 #include <poll.h>
+#include <pthread.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -12,6 +13,27 @@
 
 namespace quorvex {
 
+namespace {
+
+bool in_the_foreground(int fd) {
+  const pid_t foreground = ::tcgetpgrp(fd);
+  return foreground <= 0 || foreground == ::getpgrp();
+}
+
+// SIGTTIN would not stop the program: ignored, or blocked.
+bool stop_for_input_ignored() {
+  struct sigaction action {};
+  sigset_t blocked;
+  return (::sigaction(SIGTTIN, nullptr, &action) == 0 && action.sa_handler == SIG_IGN) ||
+         (::pthread_sigmask(SIG_BLOCK, nullptr, &blocked) == 0 && sigismember(&blocked, SIGTTIN) == 1);
+}
+
+RuntimeError background_read_error() {
+  return RuntimeError(err::kMediaError, "standard input: a job in the background cannot read its terminal");
+}
+
+}  // namespace
+
 int TerminalKeys::next_key() {
   for (;;) {
     if (const auto k = decoder_.take()) return *k;
@@ -20,8 +42,13 @@ int TerminalKeys::next_key() {
       continue;
     }
     // A job in the background that wants a key stops, as any program
-    // reading its terminal there does, until `fg` brings it back.
-    if (const pid_t foreground = ::tcgetpgrp(fd_); foreground > 0 && foreground != ::getpgrp()) ::kill(0, SIGTTIN);
+    // reading its terminal there does, until `fg` brings it back. One that
+    // SIGTTIN cannot stop (ignored or blocked, or an orphaned group) can
+    // never read it: an error, not a wait.
+    if (!in_the_foreground(fd_)) {
+      if (stop_for_input_ignored()) throw background_read_error();
+      ::kill(0, SIGTTIN);
+    }
     pollfd p{fd_, POLLIN, 0};
     // Only a lone Esc is timed out: the bytes of one character are one key
     // however far apart they come.
@@ -36,6 +63,7 @@ int TerminalKeys::next_key() {
     }
     const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n < 0 && errno == EIO && !in_the_foreground(fd_)) throw background_read_error();
     if (n <= 0) {
       // A terminal that reads nothing, or fails, has hung up, whether or
       // not its SIGHUP has arrived yet.

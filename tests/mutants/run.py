@@ -105,7 +105,7 @@ MUTANTS = [
      "decoder_.escape_pending() ? kEscapeTimeoutMs", "decoder_.pending() ? kEscapeTimeoutMs"),
     ("no POSIX record lock", "src/output/channel.cpp", "  return locked == 0;\n}", "  return true;\n}"),
     ("standard output written as the file", "src/output/channel.cpp",
-     "if (is_standard_output(info)) {", "if (false) {"),
+     "!stream.empty() && !S_ISCHR(info.st_mode)", "false && !S_ISCHR(info.st_mode)"),
     ("a device written non-blocking", "src/output/file.cpp",
      "      writes_block_unless_a_pipe(fd);\n", "      (void)writes_block_unless_a_pipe;\n"),
     ("the frame counted from the first checkpoint", "src/terminal/output_batch.hpp",

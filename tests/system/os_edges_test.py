@@ -322,6 +322,44 @@ class OtherWriters(Base):
         self.assertNotIn(b"<div", content)
         self.assertTrue(content.startswith(b"Welcome") and content.endswith(b"Error 70 at pgm-ctr: 8\n"), content)
 
+    def test_standard_output_or_error_as_the_output_is_refused(self):
+        os.mkfifo(self.path("fifo.htm"))
+        os.symlink("/dev/stdout", self.path("out.htm"))
+        os.symlink("/proc/self/fd/1", self.path("fd.htm"))
+        cases = [  # path answer, how standard output and error are set up, what is said
+            ("fifo", "fifo", "standard output"),  # the shell's `> fifo.htm`
+            ("out", "pipe", "standard output"),  # a link to /dev/stdout, standard output a pipe
+            ("fd", "pipe", "standard output"),
+            ("err", "stderr", "standard error"),  # `2> err.htm`
+        ]
+        for answer, setup, stream in cases:
+            with self.subTest(answer):
+                err_path = self.path("err.htm")
+                with open(err_path, "wb") as err:
+                    err.write(b"kept")
+                if setup == "fifo":
+                    reader = os.open(self.path("fifo.htm"), os.O_RDONLY | os.O_NONBLOCK)
+                    stdout = os.open(self.path("fifo.htm"), os.O_WRONLY)
+                else:
+                    reader, stdout = os.pipe()
+                stderr = os.open(err_path, os.O_WRONLY | os.O_APPEND) if setup == "stderr" else subprocess.PIPE
+                r = subprocess.run([PROGRAM], input=b"3\n%s\n42\n" % answer.encode(), cwd=self.dir, stdout=stdout,
+                                   stderr=stderr, timeout=30)
+                os.close(stdout)
+                out = b""
+                while chunk := read_within(reader, 5) if setup != "fifo" else os.read(reader, 65536):
+                    out += chunk
+                os.close(reader)
+                self.assertEqual(r.returncode, 70)
+                self.assertTrue(out.endswith(b"Error 70 at pgm-ctr: 8\n"), out[-60:])
+                self.assertNotIn(b"<div", out)
+                words = b"quorvex: %s.htm: is %s, not written (error 70)\n" % (answer.encode(), stream.encode())
+                if setup == "stderr":
+                    os.close(stderr)
+                    self.assertEqual(self.read("err.htm"), b"kept" + words)
+                else:
+                    self.assertEqual(r.stderr, words)
+
     def test_a_file_under_a_posix_record_lock_is_refused(self):
         with open(self.path("held.htm"), "wb") as f:
             f.write(b"another program's")

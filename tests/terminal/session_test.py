@@ -754,6 +754,15 @@ class InAShell(unittest.TestCase):
         self.assertEqual(len(entries(self.file("back.htm"))), 2)
         self.assertTrue(self.mode_is_the_shells("after"))
 
+    def test_a_background_job_that_cannot_be_stopped_for_input_fails_at_once(self):
+        # SIGTTIN ignored: the job could never read its terminal. An error
+        # stop (72) with its words, not a wait, a busy loop or a hang-up.
+        self.run_in_shell(f"sh -c 'trap \"\" TTIN; exec \"$0\"' '{PROGRAM}' 2> err & wait $!; echo $? > status")
+        self.assertEqual(self.text("status"), "72\n")
+        self.assertEqual(self.text("err"),
+                         "quorvex: standard input: a job in the background cannot read its terminal (error 72)\n")
+        self.assertTrue(self.mode_is_the_shells("after"))
+
     def test_a_stalled_fifo_reader_still_sees_every_entry_written(self):
         p = self.pane
         os.mkfifo(self.file("pipe.htm"))
