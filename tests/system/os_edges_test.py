@@ -360,6 +360,54 @@ class OtherWriters(Base):
                 else:
                     self.assertEqual(r.stderr, words)
 
+    def lease_holder(self, name, release_after):
+        """A process holding a read lease on the file: it gives the lease up
+        `release_after` seconds after the kernel asks it to (SIGIO), or
+        never (None). Returns its pid once the lease is held."""
+        ready_r, ready_w = os.pipe()
+        holder = os.fork()
+        if holder == 0:
+            fd = os.open(self.path(name), os.O_RDONLY)
+            broken = []
+            signal.signal(signal.SIGIO, lambda *_: broken.append(1))
+            fcntl.fcntl(fd, 1024, fcntl.F_RDLCK)  # F_SETLEASE
+            os.write(ready_w, b"x")
+            while not broken:
+                time.sleep(0.01)
+            if release_after is not None:
+                time.sleep(release_after)
+                fcntl.fcntl(fd, 1024, fcntl.F_UNLCK)
+            time.sleep(60)
+            os._exit(0)
+        self.addCleanup(lambda: (os.kill(holder, signal.SIGKILL), os.waitpid(holder, 0)))
+        read_within(ready_r, size=1)
+        os.close(ready_r)
+        os.close(ready_w)
+        return holder
+
+    def test_a_leased_file_is_written_once_the_lease_is_given_up(self):
+        with open(self.path("leased.htm"), "wb") as f:
+            f.write(b"old")
+        self.lease_holder("leased.htm", 0.5)
+        started = time.time()
+        r = self.run_program(b"3\nleased\n42\n")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertGreater(time.time() - started, 0.4)  # it waited for the holder
+        self.assertTrue(whole_lines(self.read("leased.htm")))
+
+    def test_a_stop_ends_the_wait_for_a_lease(self):
+        with open(self.path("leased.htm"), "wb") as f:
+            f.write(b"old")
+        self.lease_holder("leased.htm", None)
+        p = self.start()
+        p.stdin.write(b"3\nleased\n42\n")
+        p.stdin.close()
+        time.sleep(0.5)
+        self.assertIsNone(p.poll())  # waiting for the lease
+        p.send_signal(signal.SIGINT)
+        self.assertEqual(p.wait(timeout=10), -signal.SIGINT)
+        self.assertEqual(self.read("leased.htm"), b"old")
+
     def test_a_file_under_a_posix_record_lock_is_refused(self):
         with open(self.path("held.htm"), "wb") as f:
             f.write(b"another program's")
