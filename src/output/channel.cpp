@@ -190,8 +190,10 @@ void Channels::write_bytes(OpenChannel& open, std::string_view bytes) {
       const auto full = [&] {
         return RuntimeError(err::kDiskFull, open.name + ": disk full, or its size limit reached");
       };
-      if (open.kind == Kind::kDiskFile) throw full();
+      // A stop that came during the write may be what cut it short (the
+      // kernel can end a large write part-way): the stop goes first.
       stop_if_requested();
+      if (open.kind == Kind::kDiskFile) throw full();
       if (written == 0) throw full();
       bytes.remove_prefix(static_cast<std::size_t>(written));
     } else if (errno == EINTR) {

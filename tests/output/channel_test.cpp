@@ -20,6 +20,8 @@
 #include "output/bibliography.hpp"
 #include "support.hpp"
 #include "text/runtime_error.hpp"
+#include "text/stop_request.hpp"
+#include "text/way_out.hpp"
 
 namespace quorvex {
 namespace {
@@ -232,6 +234,53 @@ TEST_F(ChannelTest, ShortWriteIsDiskFullAndEarlierLinesStay) {
   EXPECT_EQ(error_of([&] { write_entry_line(channels, 1, 2, "cut"); }), err::kDiskFull);
   channels.close_all_quietly();  // the stop cuts the begun line back
   EXPECT_EQ(read_file(path("short.htm")), " 1. whole line <br>\r\n");
+}
+
+// The kernel may end a write part-way when a signal comes. Whatever way out
+// follows, the file ends on its last whole line: a stop cuts the begun line
+// back as it ends; a fault handler, which cannot unwind, cuts the file back
+// itself. Each case in a child, for the stop request and the guard are the
+// process's own.
+ssize_t part_then_stop(int fd, const void* data, std::size_t size, off_t offset) {
+  const ssize_t n = Channels::write_at(fd, data, size / 2, offset);
+  note_stop_signal(SIGTERM);
+  return n;
+}
+ssize_t part_then_fault(int fd, const void* data, std::size_t size, off_t offset) {
+  const ssize_t n = Channels::write_at(fd, data, size / 2, offset);
+  std::raise(SIGUSR1);  // its handler does what the fault handler does, then ends the child
+  return n;
+}
+
+TEST_F(ChannelTest, AWriteCutShortBySignalLeavesTheLastWholeLine) {
+  for (const Channels::WriteFunction cut : {part_then_stop, part_then_fault}) {
+    const std::string file = path("torn.htm");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      std::signal(SIGUSR1, [](int) {
+        cut_back_guarded_file();
+        ::_exit(3);
+      });
+      Channels own;
+      own.open_output(1, file);
+      write_entry_line(own, 1, 1, "whole line");
+      own.set_write_function(cut);
+      try {
+        write_entry_line(own, 1, 2, "a line the signal tears");
+      } catch (const StopSignal& s) {
+        own.close_all_quietly();
+        ::_exit(s.signal_number() == SIGTERM ? 2 : 1);
+      } catch (...) {
+        ::_exit(1);  // an error stop: the stop was not acted on first
+      }
+      ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), cut == part_then_stop ? 2 : 3);
+    EXPECT_EQ(read_file(file), " 1. whole line <br>\r\n");
+  }
 }
 
 TEST_F(ChannelTest, FullDeviceIsDiskFull) {
