@@ -36,6 +36,25 @@ int write_all(int fd, std::string_view bytes, bool patient, bool (*still_ours)()
   return 0;
 }
 
+int write_within(int fd, const char* bytes, std::size_t length, const timespec& since, int limit_ms) noexcept {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, bytes, length);
+    if (n > 0) {
+      bytes += n;
+      length -= static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) return errno;
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    const long spent_ms = (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1000000;
+    if (spent_ms >= limit_ms) return ETIMEDOUT;
+    pollfd ready{fd, POLLOUT, 0};
+    ::poll(&ready, 1, static_cast<int>(limit_ms - spent_ms));
+  }
+  return 0;
+}
+
 void after_terminal_write(int result, bool finishing) {
   if (result != 0 && result != EINTR && result != ETIMEDOUT) note_stop_signal(SIGHUP);
   if (result != 0 && !finishing) stop_if_requested();

@@ -40,7 +40,12 @@ void LineDisplay::flush() {
   }
   if (out_.empty()) return;
   batch_.written();
-  const int result = write_all(fd_, out_, patient_, still_ours_);
+  // The last output is not waited for beyond the way out's time; none is
+  // written to a terminal given back (Ctrl-Z).
+  const bool ours = !still_ours_ || still_ours_();
+  const int result = !finishing_ ? write_all(fd_, out_, true, still_ours_)
+                     : ours      ? write_within(fd_, out_.data(), out_.size(), way_out_since_, kWayOutMs)
+                                 : 0;
   out_.clear();
   after_terminal_write(result, finishing_);
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <time.h>
+
 #include <string>
 
 #include "console/screen.hpp"
@@ -33,9 +35,12 @@ class LineDisplay final : public Display {
   bool cursor_on_fresh_row() const { return column_ == 1; }
   // From now on a stop request no longer interrupts the output: the last
   // flush is being made; after a stop it does not wait for a blocked terminal.
-  void finishing(bool after_stop) {
+  // The last output goes to `fd` (the terminal, non-blocking) and takes
+  // at most the way out's time from `since`.
+  void finishing(int fd, const timespec& since) {
     finishing_ = true;
-    patient_ = !after_stop;
+    if (fd >= 0) fd_ = fd;
+    way_out_since_ = since;
   }
 
  private:
@@ -47,7 +52,7 @@ class LineDisplay final : public Display {
   long long line_ = 1;  // the model's row the terminal's line shows, counted from the first
   int column_ = 1;      // where the terminal's cursor is on it
   bool finishing_ = false;
-  bool patient_ = true;
+  timespec way_out_since_{};
   OutputBatch batch_;
 };
 

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 
+#include "terminal/descriptors.hpp"
 #include "terminal/display.hpp"
 #include "terminal/escape_sequences.hpp"
 #include "terminal/keyboard.hpp"
@@ -43,20 +45,23 @@ struct Taken {
   volatile std::sig_atomic_t fresh_row = 1;
   // A fault is ending the program: given back for good, never taken again.
   volatile std::sig_atomic_t ended = 0;
+  // The screen's terminal opened again without blocking, for the way out;
+  // -1 when it could not be.
+  int way_out_fd = -1;
 };
 Taken g_taken;
 volatile std::sig_atomic_t g_resumed = 0;
 volatile std::sig_atomic_t g_resized = 0;
 
-// Async-signal-safe writes of the recorded bytes.
+// Async-signal-safe writes of the recorded bytes, through the terminal's
+// non-blocking descriptor where there is one: a terminal that takes
+// nothing (its output suspended, a reader that stalls) holds the program
+// up for the way out's time at most.
 void write_raw(int fd, const char* bytes, std::size_t length) noexcept {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
-  }
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  if (g_taken.way_out_fd >= 0) fd = g_taken.way_out_fd;
+  write_within(fd, bytes, length, now, kWayOutMs);
 }
 
 void give_back_screen() noexcept {
@@ -75,9 +80,26 @@ bool in_foreground() noexcept {
   return foreground < 0 || foreground == ::getpgrp();
 }
 
+// Output suspended goes on again: by tcflow(TCOOFF), undone by TCOON, or
+// by Ctrl-S (XOFF), which only a START character undoes or turning IXON
+// off, so that is done for a moment. Async-signal-safe.
+void resume_output(int fd) noexcept {
+  ::tcflow(fd, TCOON);
+  termios mode{};
+  if (::tcgetattr(fd, &mode) == 0 && (mode.c_iflag & IXON) != 0) {
+    termios without = mode;
+    without.c_iflag &= ~static_cast<tcflag_t>(IXON);
+    ::tcsetattr(fd, TCSANOW, &without);
+    ::tcsetattr(fd, TCSANOW, &mode);
+  }
+}
+
 void give_back_terminal() noexcept {
   if (g_taken.away) return;
   g_taken.away = 1;
+  // Output suspended by Ctrl-S goes on again: what the way out writes must
+  // get through, and the shell's prompt after it.
+  if (g_taken.screen_fd >= 0) resume_output(g_taken.screen_fd);
   give_back_screen();
   if (g_taken.screen_fd >= 0 && !g_taken.fresh_row) write_raw(g_taken.screen_fd, "\r\n", 2);
   if (g_taken.keyboard) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_taken.saved_mode);
@@ -203,6 +225,10 @@ Terminal::Terminal(Screen& screen) : screen_(screen) {
   if (screen_fd_ >= 0) {
     record_screen_steps();
     g_taken.screen_fd = screen_fd_;
+    // A descriptor of the program's own, so that its non-blocking mode is
+    // not the shell's too.
+    if (const char* name = ::ttyname(screen_fd_))
+      g_taken.way_out_fd = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     vt_ = std::make_unique<VtDisplay>(screen_, screen_fd_, terminal_is_ours);
     lines_ = std::make_unique<LineDisplay>(screen_, screen_fd_, terminal_is_ours);
     drawing_ = holds_the_screen(screen_fd_);
@@ -334,12 +360,17 @@ int Terminal::restore(bool after_stop) {
   int failure = 0;
   // In the background, or stopped, the terminal stays as the shell has it.
   follow_job_control();
+  // From here on, all that is written to the terminal (the last frame, the
+  // give-back) takes about a second at most, whatever the terminal does.
+  timespec since{};
+  ::clock_gettime(CLOCK_MONOTONIC, &since);
+  if (!g_taken.away && screen_fd_ >= 0) resume_output(screen_fd_);  // after Ctrl-S
   if (showing_screen_ && drawing_) {
-    vt_->finishing(after_stop);
+    vt_->finishing(g_taken.way_out_fd, since);
     if (after_stop) vt_->repaint();
     vt_->flush();
   } else if (showing_screen_) {
-    lines_->finishing(after_stop);
+    lines_->finishing(g_taken.way_out_fd, since);
     lines_->flush();
   }
   note_cursor();
@@ -351,7 +382,9 @@ int Terminal::restore(bool after_stop) {
   std::signal(SIGWINCH, SIG_DFL);
   for (const int s : kFatalSignals) std::signal(s, SIG_DFL);
   give_back_terminal();
+  const int way_out_fd = g_taken.way_out_fd;
   g_taken = Taken{};
+  if (way_out_fd >= 0) ::close(way_out_fd);
   if (own_screen_fd_) ::close(screen_fd_);
   return failure;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <time.h>
+
 #include <cstddef>
 #include <string>
 
@@ -37,9 +39,12 @@ class VtDisplay final : public Display {
   bool cursor_on_fresh_row() const { return fresh_row_; }
   // From now on a stop request no longer interrupts the output: the last
   // flush is being made; after a stop it does not wait for a blocked terminal.
-  void finishing(bool after_stop) {
+  // The last output goes to `fd` (the terminal, non-blocking) and takes
+  // at most the way out's time from `since`.
+  void finishing(int fd, const timespec& since) {
     finishing_ = true;
-    patient_ = !after_stop;
+    if (fd >= 0) fd_ = fd;
+    way_out_since_ = since;
   }
 
   // Bytes handed to the terminal so far, and the write calls they took.
@@ -59,7 +64,7 @@ class VtDisplay final : public Display {
   std::size_t writes_ = 0;
   OutputBatch batch_;
   bool finishing_ = false;
-  bool patient_ = true;
+  timespec way_out_since_{};
   bool fresh_row_ = true;
 };
 

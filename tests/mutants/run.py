@@ -135,6 +135,9 @@ MUTANTS = [
     ("the terminal taken again after a fault", "src/terminal/terminal.cpp",
      "if (g_taken.ended || !g_taken.away", "if (!g_taken.away"),
     ("a fault leaves a torn line", "src/terminal/terminal.cpp", "  cut_back_guarded_file();\n", ""),
+    ("output suspended by Ctrl-S not resumed at the way out", "src/terminal/terminal.cpp",
+     "    without.c_iflag &= ~static_cast<tcflag_t>(IXON);\n", ""),
+    ("a leased file refused", "src/output/file.cpp", "e == EWOULDBLOCK && lease_wait_ms != 0", "false"),
     ("every line written at the file's start", "src/output/channel.cpp",
      "open.kind == Kind::kDiskFile ? open.written : -1", "open.kind == Kind::kDiskFile ? 0 : -1"),
 ]

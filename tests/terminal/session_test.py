@@ -302,6 +302,38 @@ class TerminalSession(unittest.TestCase):
                     os.remove(os.path.join(self.dir, "big.htm"))
                 self.assertTrue(p.shell_writes_normally(), "\n".join(p.rows()))
 
+    def test_a_stop_with_the_output_suspended_ends_within_seconds(self):
+        # Ctrl-S (XOFF) suspends the terminal's output: the program blocks
+        # writing to it. A stop then gives the terminal back and ends in about
+        # a second, output resumed, not waiting for ever.
+        for stop in ("SIGTERM", "C-c"):
+            with self.subTest(stop):
+                self.pane.close()
+                for leftover in ("pid", "status", "after", "go"):
+                    if os.path.exists(os.path.join(self.dir, leftover)):
+                        os.remove(os.path.join(self.dir, leftover))
+                self.pane = p = Pane(self.dir)
+                for answer in ("10000000", "big", "3"):
+                    p.type_line(answer)
+                big = os.path.join(self.dir, "big.htm")
+                p.wait_for(lambda: os.path.exists(big) and os.path.getsize(big) > 20000)
+                p.keys("C-s")
+                # Blocked: the file stops growing once the terminal's buffer is full.
+                sizes = []
+                p.wait_for(lambda: sizes.append(os.path.getsize(big)) or (len(sizes) > 4 and sizes[-1] == sizes[-5]))
+                started = time.time()
+                if stop == "SIGTERM":
+                    os.kill(p.pid(), signal.SIGTERM)
+                else:
+                    p.keys("C-c")  # typed while suspended: the terminal still reads it
+                status = p.wait_until_ended()
+                self.assertLess(time.time() - started, 3.0)
+                self.assertEqual(status, 143 if stop == "SIGTERM" else 130)
+                self.assertTrue(p.mode_restored())
+                with open(big, "rb") as f:
+                    self.assertTrue(f.read().endswith(b" <br>\r\n"))
+                self.assertTrue(p.shell_writes_normally(), "\n".join(p.rows()))
+
     def test_whole_session_rows_and_restored_terminal(self):
         p = self.pane
         p.type_line("3")
