@@ -49,7 +49,7 @@ constexpr char kUsage[] =
     "the screen's transcript or this text could not be written); after a stop the\n"
     "program dies by the signal, so a shell sees 130 Ctrl-C, 131 Ctrl-\\, 143\n"
     "SIGTERM, 129 a hang-up, 141 a closed pipe (exited with that status when\n"
-    "SIGPIPE is ignored); 128+n a fatal signal n.\n"
+    "SIGPIPE is ignored); 128+n a fault or any other signal n.\n"
     "\n"
     "See man quorvex.\n";
 

@@ -205,6 +205,25 @@ class Stops(Base):
                 self.assertEqual(p.wait(timeout=10), -number)
                 self.assertTrue(whole_lines(self.read("big.htm")))
 
+    def test_killed_at_random_moments_by_any_catchable_signal_no_line_is_torn(self):
+        import random
+        rng = random.Random(7)
+        kinds = [signal.SIGTERM, signal.SIGINT, signal.SIGUSR1, signal.SIGALRM, signal.SIGRTMIN, signal.SIGSEGV,
+                 signal.SIGBUS, signal.SIGABRT]
+        for n in range(24):
+            number = kinds[n % len(kinds)]
+            with self.subTest(n=n, signal=number):
+                p = self.start(stdout=subprocess.DEVNULL, preexec=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
+                p.stdin.write(b"100000000\nbig\n42\n")
+                p.stdin.close()
+                time.sleep(0.05 + rng.random() * 0.3)
+                p.send_signal(number)
+                self.assertEqual(p.wait(timeout=10), -number)
+                content = self.read("big.htm") if os.path.exists(self.path("big.htm")) else HEADING
+                self.assertTrue(whole_lines(content) or content == b"", content[-80:])
+                if os.path.exists(self.path("big.htm")):
+                    os.remove(self.path("big.htm"))
+
     def test_a_signal_ignored_at_the_start_stays_ignored(self):
         p = self.start(stdout=subprocess.DEVNULL, preexec=lambda: signal.signal(signal.SIGUSR1, signal.SIG_IGN))
         p.stdin.write(b"20000\nout\n42\n")
