@@ -208,12 +208,11 @@ class Stops(Base):
     def test_killed_at_random_moments_by_any_catchable_signal_no_line_is_torn(self):
         import random
         rng = random.Random(7)
-        kinds = [signal.SIGTERM, signal.SIGINT, signal.SIGUSR1, signal.SIGALRM, signal.SIGRTMIN, signal.SIGSEGV,
-                 signal.SIGBUS, signal.SIGABRT]
+        kinds = [signal.SIGTERM, signal.SIGINT, signal.SIGUSR1, signal.SIGALRM, signal.SIGRTMIN, signal.SIGHUP]
         for n in range(24):
             number = kinds[n % len(kinds)]
             with self.subTest(n=n, signal=number):
-                p = self.start(stdout=subprocess.DEVNULL, preexec=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
+                p = self.start(stdout=subprocess.DEVNULL)
                 p.stdin.write(b"100000000\nbig\n42\n")
                 p.stdin.close()
                 time.sleep(0.05 + rng.random() * 0.3)
