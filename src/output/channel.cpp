@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -116,19 +117,19 @@ void Channels::open_output(int channel, std::string_view typed_name) {
 
   const std::string device = device_prefix(name);
   if (device == "NULL:") {
-    channels_[channel] = {Kind::kNull, File(), 0, 0, name};
+    channels_[channel] = {Kind::kNull, File(), 0, 0, name, {}, {}};
   } else if (device == "KYBD:") {
     throw RuntimeError(err::kKeyboardForOutput);
   } else if (device == "SCRN:") {
     if (!console_) throw RuntimeError(err::kDeviceUnavailable);  // channels without a console
-    channels_[channel] = {Kind::kScreen, File(), 0, 0, name};
+    channels_[channel] = {Kind::kScreen, File(), 0, 0, name, {}, {}};
   } else if (device == "CONS:") {
-    channels_[channel] = {Kind::kConsoleOut, File(), 0, 0, "standard output"};
+    channels_[channel] = {Kind::kConsoleOut, File(), 0, 0, "standard output", {}, {}};
   } else if (!device.empty()) {
     const std::string path = port_device_path(device);
     File port = File::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (!port.is_open()) fail_with_errno(errno == ENOENT ? ENODEV : errno, path);  // the host has no such port
-    channels_[channel] = {Kind::kPort, std::move(port), 0, 0, path};
+    channels_[channel] = {Kind::kPort, std::move(port), 0, 0, path, {}, {}};
   } else {
     // Open for writing, creating the file when it does not exist; not
     // emptied yet: another run may be writing it.
@@ -157,7 +158,7 @@ void Channels::open_output(int channel, std::string_view typed_name) {
       if (::ftruncate(file.fd(), 0) != 0) close_and_fail(file, on_disk);
     }
     if (kind == Kind::kDiskFile) guard_file(file.fd());
-    channels_[channel] = {kind, std::move(file), 0, 0, on_disk};
+    channels_[channel] = {kind, std::move(file), 0, 0, on_disk, {}, {}};
   }
 }
 
@@ -225,6 +226,12 @@ void Channels::write_line(int channel, std::initializer_list<std::string_view> t
     console_->end_line();
     return;
   }
+  if (open.kind == Kind::kDiskFile) {
+    for (const std::string_view text : texts) open.held += text;
+    open.held += "\r\n";
+    open.held_ends.push_back(open.held.size());
+    return;
+  }
   line_.clear();
   for (const std::string_view text : texts) line_ += text;
   line_ += "\r\n";
@@ -237,7 +244,67 @@ void Channels::write_line(int channel, std::initializer_list<std::string_view> t
   if (open.kind == Kind::kDiskFile) guard_whole_lines(open.whole_lines);
 }
 
+bool Channels::holds_lines(int channel) const {
+  const auto it = channels_.find(channel);
+  return it != channels_.end() && it->second.kind == Kind::kDiskFile;
+}
+
+std::size_t Channels::held_bytes(int channel) const {
+  const auto it = channels_.find(channel);
+  return it == channels_.end() ? 0 : it->second.held.size();
+}
+
+void Channels::write_held_lines(int channel) {
+  const auto it = channels_.find(channel);
+  if (it == channels_.end() || it->second.held.empty()) return;
+  OpenChannel& open = it->second;
+  const std::vector<std::size_t>& ends = open.held_ends;
+  const off_t start = open.written;
+  std::size_t done = 0;
+  const auto stored_whole = [&] {  // the held lines stored whole once `done` bytes are
+    return static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), done) - ends.begin());
+  };
+  const auto full = [&] { return RuntimeError(err::kDiskFull, open.name + ": disk full, or its size limit reached"); };
+  try {
+    while (done < open.held.size()) {
+      // A fault elsewhere is ending the program: nothing more is written.
+      while (!begin_guarded_write()) ::pause();
+      const ssize_t written = write_(open.fd(), open.held.data() + done, open.held.size() - done, open.written);
+      end_guarded_write();
+      if (written < 0) {
+        if (errno != EINTR) fail_with_errno(errno, open.name);
+        stop_if_requested();
+        continue;
+      }
+      if (written == 0) throw full();
+      done += static_cast<std::size_t>(written);
+      open.written += written;
+      const std::size_t lines = stored_whole();
+      if (lines > 0) {
+        open.whole_lines = start + static_cast<off_t>(ends[lines - 1]);
+        guard_whole_lines(open.whole_lines);
+      }
+      // Stopped at a line end, the next write tells why, as the next line's
+      // own would have; within a line, the line is torn: the disk is full.
+      // A stop that came meanwhile may be what cut the write short.
+      if (done < open.held.size() && (lines == 0 || ends[lines - 1] != done)) {
+        stop_if_requested();
+        throw full();
+      }
+    }
+  } catch (...) {
+    lines_stored_ = stored_whole();
+    open.held.clear();
+    open.held_ends.clear();
+    throw;
+  }
+  lines_stored_ = ends.size();
+  open.held.clear();
+  open.held_ends.clear();
+}
+
 void Channels::close_channel(int channel) {
+  write_held_lines(channel);
   const auto it = channels_.find(channel);
   if (it == channels_.end()) return;
   if (it->second.kind == Kind::kDiskFile) guard_file(-1);

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/file.hpp"
 
@@ -13,9 +14,12 @@ namespace quorvex {
 
 class Console;
 
-// The numbered output channels. Every line is one write call of the
-// operating system and nothing is held back, so every line written before a
-// failure is in the file; a line a failure tore is cut back on a disk file.
+// The numbered output channels. A device, pipe or FIFO gets one write call
+// a line, as it comes: its reader expects lines as they are made, and it
+// cannot be cut back. A disk file's lines are held and written together, in
+// writes of whole lines, when its writer says (write_held_lines): one write
+// a line would be most of a run's time. A line a failure tore is cut back
+// on a disk file.
 class Channels {
  public:
   enum class Kind { kDiskFile, kDeviceOrPipe, kNull, kScreen, kConsoleOut, kPort };
@@ -50,6 +54,16 @@ class Channels {
   // (CR LF), all with one write call. "SCRN:" prints each text as the
   // screen prints any text, then ends the screen line.
   void write_line(int channel, std::initializer_list<std::string_view> texts);
+  // Whether `channel` holds its lines (a disk file), and how many bytes it
+  // holds now.
+  bool holds_lines(int channel) const;
+  std::size_t held_bytes(int channel) const;
+  // Writes the lines `channel` holds. Where a write stores only part of
+  // them, the file keeps the lines stored whole, lines_stored() tells how
+  // many of the held ones those are, and the error is the one the first
+  // line not stored whole would have met written alone.
+  void write_held_lines(int channel);
+  std::size_t lines_stored() const { return lines_stored_; }
   // Closing a channel that is not open does nothing.
   void close_channel(int channel);
   void close_all();
@@ -64,10 +78,12 @@ class Channels {
  private:
   struct OpenChannel {
     Kind kind;
-    File file;              // the file, device or pipe; none for the named devices but ports
-    off_t written = 0;      // bytes written so far (disk files are written from 0 on)
-    off_t whole_lines = 0;  // where the last line end written ends
-    std::string name;       // as the file system got it ("standard output" for CONS:), for messages
+    File file;                           // the file, device or pipe; none for the named devices but ports
+    off_t written = 0;                   // bytes written so far (disk files are written from 0 on)
+    off_t whole_lines = 0;               // where the last line end written ends
+    std::string name;                    // as the file system got it ("standard output" for CONS:), for messages
+    std::string held;                    // a disk file's lines not yet written
+    std::vector<std::size_t> held_ends;  // where each of them ends in `held`
     // Where writes go: the file, or standard output for "CONS:".
     int fd() const { return kind == Kind::kConsoleOut ? 1 : file.fd(); }
   };
@@ -80,6 +96,7 @@ class Channels {
   WriteFunction write_ = write_at;
   bool console_on_screen_ = false;
   std::string line_;  // the line being written, kept from line to line
+  std::size_t lines_stored_ = 0;
 };
 
 // The host device behind a port name ("LPT1:" .. "COM4:"), or "" if none.

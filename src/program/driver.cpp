@@ -1,8 +1,11 @@
 #include "program/driver.hpp"
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/console.hpp"
 #include "generator/generator_state.hpp"
@@ -13,6 +16,8 @@
 #include "program/seed_dialogue.hpp"
 #include "program/version.hpp"
 #include "text/number_reader.hpp"
+#include "text/runtime_error.hpp"
+#include "text/stop_request.hpp"
 #include "text/text.hpp"
 
 namespace quorvex {
@@ -47,6 +52,7 @@ void Driver::run() {
 
   location_ = location::kHeadingLine;
   write_heading_line(channels_, kOutputChannel);
+  channels_.write_held_lines(kOutputChannel);  // at once: a failure here is this step's
 
   // A wide counter, so that counts from 2^24 on end too; the number shown is
   // the counter in single precision, as for every smaller count.
@@ -57,21 +63,101 @@ void Driver::run() {
   const std::uint64_t last = entries_for_count(entry_count);
   const auto composed = std::make_unique<ComposedEntries>(*draws, last);
   ComposedEntries& entries = *composed;
-  for (std::uint64_t entry_number = 1; entry_number <= last; ++entry_number) {
-    if (between_entries_) between_entries_();
-    console_.end_line();
-    const std::string_view entry = entries.next();
-    console_.print_text(entry);
-    console_.end_line();
-    // The line first, then the screen may show it: what the screen shows of
-    // a file is in it.
-    write_entry_line(channels_, kOutputChannel, single_of(entry_number), entry);
-    console_.checkpoint();
+  if (channels_.holds_lines(kOutputChannel)) {
+    write_held_entries(entries, last);
+  } else {
+    for (std::uint64_t entry_number = 1; entry_number <= last; ++entry_number) {
+      if (between_entries_) between_entries_();
+      console_.end_line();
+      const std::string_view entry = entries.next();
+      console_.print_text(entry);
+      console_.end_line();
+      // The line first, then the screen may show it: what the screen shows of
+      // a file is in it.
+      write_entry_line(channels_, kOutputChannel, single_of(entry_number), entry);
+      console_.checkpoint();
+    }
   }
 
   location_ = location::kCloseOutput;
   channels_.close_channel(kOutputChannel);
   location_ = 0;
+}
+
+void Driver::show_entry(std::string_view entry) {
+  console_.end_line();
+  console_.print_text(entry);
+  console_.end_line();
+  console_.checkpoint();
+}
+
+// A disk file's lines are written together, about 64 KiB at a time and at
+// least every 100 ms, and only then are their entries shown: the screen
+// never shows an entry the file does not hold, and each entry goes to the
+// screen as it would, one after the other, only later. A write that stores
+// part of the lines ends the run at the first line not stored whole, as
+// writing that line alone would have: the entries before it and that one
+// are shown, the file keeps the lines stored whole.
+void Driver::write_held_entries(ComposedEntries& entries, std::uint64_t last) {
+  constexpr std::size_t kWriteBytes = 64 * 1024;
+  constexpr auto kLatest = std::chrono::milliseconds(100);
+  std::string held;  // the entries whose lines are held, to be shown once written
+  std::vector<std::size_t> held_ends;
+  std::chrono::steady_clock::time_point oldest{};
+  const auto write_and_show = [&] {
+    std::size_t shown = 0;
+    // Every entry written is shown, also when a stop comes meanwhile: the
+    // screen then stands after the file's last line, as the stop finds it.
+    const auto show_up_to = [&](std::size_t count) {
+      int stop = 0;
+      for (; shown < count && shown < held_ends.size(); ++shown) {
+        const std::size_t begin = shown == 0 ? 0 : held_ends[shown - 1];
+        try {
+          show_entry(std::string_view(held).substr(begin, held_ends[shown] - begin));
+        } catch (const StopSignal& s) {
+          stop = s.signal_number();
+        }
+      }
+      if (stop != 0) throw StopSignal(stop);
+    };
+    try {
+      channels_.write_held_lines(kOutputChannel);
+    } catch (const RuntimeError&) {
+      show_up_to(channels_.lines_stored() + 1);  // the first line not stored whole was its entry's
+      throw;
+    }
+    show_up_to(held_ends.size());
+    held.clear();
+    held_ends.clear();
+  };
+  for (std::uint64_t entry_number = 1; entry_number <= last; ++entry_number) {
+    std::string_view entry;
+    try {
+      if (between_entries_) between_entries_();
+      entry = entries.next();
+    } catch (const StopSignal&) {
+      // The lines made so far are written whole and their entries shown,
+      // so that the screen stands after the file's last line.
+      try {
+        write_and_show();
+      } catch (const RuntimeError&) {
+      }
+      throw;
+    } catch (...) {
+      // Composing this entry failed: what came before is written and shown
+      // first, and this entry's row begun, as when each is shown at once.
+      write_and_show();
+      console_.end_line();
+      throw;
+    }
+    write_entry_line(channels_, kOutputChannel, single_of(entry_number), entry);
+    held += entry;
+    held_ends.push_back(held.size());
+    if (held_ends.size() == 1) oldest = std::chrono::steady_clock::now();
+    if (channels_.held_bytes(kOutputChannel) >= kWriteBytes || std::chrono::steady_clock::now() - oldest >= kLatest)
+      write_and_show();
+  }
+  write_and_show();
 }
 
 }  // namespace quorvex

@@ -1,12 +1,14 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 namespace quorvex {
 
 class Console;
 class Channels;
 class RandomSource;
+class ComposedEntries;
 
 // Where an error stop came from, shown after " at pgm-ctr:". The numbers
 // are the driver's steps.
@@ -38,6 +40,9 @@ class Driver {
   int location() const { return location_; }
 
  private:
+  void show_entry(std::string_view entry);
+  void write_held_entries(ComposedEntries& entries, std::uint64_t last);
+
   Console& console_;
   Channels& channels_;
   RandomSource& source_;

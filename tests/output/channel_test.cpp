@@ -196,8 +196,9 @@ TEST_F(ChannelTest, ConsDeviceWritesToStandardOutput) {
   EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), "Pr\x82s\r\n");
 }
 
-// Every line, its line end included, is one write call; a disk file's
-// lines go one after the other from its start, a device's at its position.
+// A disk file's lines are held until written together: one write call for
+// all of them, from the file's start on; a device's line is one write call
+// as it comes, at its position.
 std::vector<std::pair<off_t, std::string>> g_writes;
 ssize_t recording_write(int, const void* data, std::size_t size, off_t offset) {
   g_writes.emplace_back(offset, std::string(static_cast<const char*>(data), size));
@@ -211,18 +212,26 @@ TEST_F(ChannelTest, OneWritePerLine) {
   channels.set_write_function(recording_write);
   g_writes.clear();
   channels.open_output(1, path("pattern.htm"));
+  EXPECT_TRUE(channels.holds_lines(1));
   write_heading_line(channels, 1);
+  channels.write_held_lines(1);
   write_entry_line(channels, 1, 10, "\"T\", <i>J</i>.");
   write_entry_line(channels, 1, -2.5f, "x");
+  EXPECT_EQ(channels.held_bytes(1), 26u + 14u);
+  EXPECT_EQ(g_writes.size(), 1u);  // nothing written until told
+  channels.write_held_lines(1);
+  EXPECT_EQ(channels.lines_stored(), 2u);
   channels.close_channel(1);
   channels.open_output(2, "/dev/null");
+  EXPECT_FALSE(channels.holds_lines(2));
   write_entry_line(channels, 2, 1, "x");
+  write_entry_line(channels, 2, 2, "y");
   channels.close_channel(2);
   const std::vector<std::pair<off_t, std::string>> expected = {
       {0, "<div align=\"center\"><b>REFERENCES</b><br></div>\r\n"},
-      {49, " 10. \"T\", <i>J</i>. <br>\r\n"},
-      {49 + 26, "-2.5. x <br>\r\n"},
-      {-1, " 1. x <br>\r\n"}};
+      {49, " 10. \"T\", <i>J</i>. <br>\r\n-2.5. x <br>\r\n"},
+      {-1, " 1. x <br>\r\n"},
+      {-1, " 2. y <br>\r\n"}};
   EXPECT_EQ(g_writes, expected);
   EXPECT_EQ(heading_line().size(), 47u);
 }
@@ -230,8 +239,11 @@ TEST_F(ChannelTest, OneWritePerLine) {
 TEST_F(ChannelTest, ShortWriteIsDiskFullAndEarlierLinesStay) {
   channels.open_output(1, path("short.htm"));
   write_entry_line(channels, 1, 1, "whole line");
+  channels.write_held_lines(1);
   channels.set_write_function(short_write);
-  EXPECT_EQ(error_of([&] { write_entry_line(channels, 1, 2, "cut"); }), err::kDiskFull);
+  write_entry_line(channels, 1, 2, "cut");
+  EXPECT_EQ(error_of([&] { channels.write_held_lines(1); }), err::kDiskFull);
+  EXPECT_EQ(channels.lines_stored(), 0u);
   channels.close_all_quietly();  // the stop cuts the begun line back
   EXPECT_EQ(read_file(path("short.htm")), " 1. whole line <br>\r\n");
 }
@@ -264,9 +276,11 @@ TEST_F(ChannelTest, AWriteCutShortBySignalLeavesTheLastWholeLine) {
       Channels own;
       own.open_output(1, file);
       write_entry_line(own, 1, 1, "whole line");
+      own.write_held_lines(1);
       own.set_write_function(cut);
       try {
         write_entry_line(own, 1, 2, "a line the signal tears");
+        own.write_held_lines(1);
       } catch (const StopSignal& s) {
         own.close_all_quietly();
         ::_exit(s.signal_number() == SIGTERM ? 2 : 1);
@@ -299,6 +313,7 @@ TEST_F(ChannelTest, FileSizeLimitStopsWithDiskFullKeepingWholeLines) {
     const int number = error_of([&] {
       own.open_output(1, path("limit.htm"));
       for (int i = 1; i < 100; ++i) write_entry_line(own, 1, static_cast<float>(i), "0123456789");
+      own.write_held_lines(1);  // 99 lines in one write, which stores the limit's 100 bytes
     });
     own.close_all_quietly();
     ::_exit(number);

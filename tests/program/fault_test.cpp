@@ -40,8 +40,10 @@ TEST(Faults, AFaultMidLineLeavesTheLastWholeLine) {
     Channels channels;
     channels.open_output(1, file);
     write_entry_line(channels, 1, 1, "whole line");
+    channels.write_held_lines(1);
     channels.set_write_function(part_then_fault);
     write_entry_line(channels, 1, 2, "a line the fault tears");
+    channels.write_held_lines(1);
     ::_exit(0);
   }
   int status = 0;

@@ -5,8 +5,10 @@ writes, stop signals, non-blocking descriptors, little memory.
 
     os_edges_test.py PROGRAM"""
 import fcntl
+import itertools
 import os
 import pty
+import re
 import resource
 import select
 import signal
@@ -327,6 +329,73 @@ class InputEndingMidCharacter(Base):
                 self.assertEqual(self.read(keep), b"precious")
         # The path's held bytes became its characters: the file of that name.
         self.assertTrue(os.path.exists(self.path("n\u0393\u00f6.htm")), os.listdir(self.dir))
+
+
+class WriteCalls(Base):
+    def write_calls(self, answers, name, reader=None):
+        """The write calls on the descriptor the program opened `name` on,
+        seen by strace: (system call, bytes) each."""
+        trace = self.path("trace")
+        p = subprocess.Popen(["strace", "-f", "-qq", "-e", "trace=openat,write,pwrite64,writev,pwritev", "-o", trace,
+                              PROGRAM], cwd=self.dir, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+        p.stdin.write(answers)
+        p.stdin.close()
+        got = reader() if reader else None
+        self.assertEqual(p.wait(timeout=60), 0)
+        with open(trace) as f:
+            lines = f.read().splitlines()
+        fd = next(l.split("= ")[-1] for l in lines if f'"{name}"' in l and "openat" in l)
+        calls = [l.split("(", 1)[0].split()[-1] for l in lines if re.search(rf"\b(p?writev?|pwrite64)\({fd},", l)]
+        return calls, got
+
+    def test_a_disk_file_gets_few_large_writes(self):
+        calls, _ = self.write_calls(b"1000\nout\n7\n", "out.htm")
+        self.assertLessEqual(len(calls), 5, calls)  # the heading, then about 64 KiB at a time
+        self.assertTrue(whole_lines(self.read("out.htm")))
+        self.assertEqual(self.read("out.htm").count(b"\r\n"), 1001)
+
+    def test_a_fifo_gets_one_write_a_line(self):
+        os.mkfifo(self.path("pipe.htm"))
+
+        def drain():
+            fd = os.open(self.path("pipe.htm"), os.O_RDONLY)
+            data = b""
+            while chunk := os.read(fd, 65536):
+                data += chunk
+            os.close(fd)
+            return data
+
+        calls, data = self.write_calls(b"200\npipe\n7\n", "pipe.htm", drain)
+        self.assertEqual(len(calls), 201)  # the heading and each line, as they come
+        self.assertTrue(whole_lines(data))
+
+    def test_a_file_size_limit_stops_where_writing_each_line_alone_would(self):
+        # At any limit the run stops at the first line not stored whole: the
+        # file holds the lines before it, the screen every entry up to that
+        # one, then the error line, as if each line were written alone.
+        def run(count, limit=None):
+            for n in os.listdir(self.dir):
+                os.remove(self.path(n))
+            r = self.run_program(b"%d\nout\n7\n" % count,
+                                 limits=[(resource.RLIMIT_FSIZE, limit)] if limit else ())
+            return r.returncode, r.stdout, self.read("out.htm")
+
+        full = run(300)
+        ends = list(itertools.accumulate(len(l) + 2 for l in full[2].split(b"\r\n")[:-1]))
+        for limit in list(range(30, ends[-1] + 50, 211)) + [ends[1], ends[1] + 1, ends[-1], ends[-1] - 1]:
+            with self.subTest(limit=limit):
+                status, out, htm = run(300, limit)
+                whole = [e for e in ends if e <= limit]
+                self.assertEqual(htm, full[2][:whole[-1]] if whole else b"")
+                if len(whole) == len(ends):
+                    self.assertEqual((status, out), full[:2])
+                elif whole:
+                    shown = len(whole)  # the entries written whole (the heading is one line), and the failed one
+                    expected = run(shown)[1].replace(b"references?%d\n" % shown, b"references?300\n", 1)
+                    self.assertEqual((status, out), (61, expected + b"\nError 61 at pgm-ctr: 12\n"))
+                else:
+                    self.assertEqual(status, 61)
+                    self.assertTrue(out.endswith(b"Error 61 at pgm-ctr: 11\n"), out[-40:])
 
 
 class OtherWriters(Base):
