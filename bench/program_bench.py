@@ -4,7 +4,8 @@
 1. composing one entry (the ComposeEntry microbenchmark, its median);
 2. the whole program without a terminal (answers on standard input, the
    screen to /dev/null, the file on the local disk) against a floor that
-   makes the same write calls with the same bytes, prepared in advance,
+   makes the same write calls with the same bytes (64 KiB of whole lines
+   at a time), prepared in advance,
    interleaved run by run, medians and their ratio;
 3. composing and showing alone: the output path NULL:, against the floor;
 4. the terminal output per entry on a pseudo-terminal: bytes and write calls.

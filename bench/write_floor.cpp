@@ -1,7 +1,7 @@
 // The floor the program is measured against: reads a bibliography file the
-// program wrote and, timed, writes it again to a new file with the same
-// write calls the program makes: one a line, its CR LF included, each at
-// its offset.
+// program wrote and, timed, writes it again to a new file with the write
+// calls the program makes: the heading line, then whole lines together,
+// each write once they reach 64 KiB, each at its offset.
 //
 //   quorvex_write_floor <written.htm> <copy.htm>
 // prints: <entries> <seconds of the timed part>
@@ -39,11 +39,22 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   const int fd = ::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return 1;
+  constexpr std::size_t kWriteBytes = 64 * 1024;
   off_t at = 0;
-  for (const auto line : lines) {
-    if (::pwrite(fd, line.data(), line.size(), at) != static_cast<ssize_t>(line.size())) return 1;
-    at += static_cast<off_t>(line.size());
+  std::size_t from = 0, held = 0;  // bytes of `all` not yet written
+  const auto write_held = [&] {
+    if (held == 0) return true;
+    const bool whole = ::pwrite(fd, all.data() + from, held, at) == static_cast<ssize_t>(held);
+    at += static_cast<off_t>(held);
+    from += held;
+    held = 0;
+    return whole;
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    held += lines[i].size();
+    if ((i == 0 || held >= kWriteBytes) && !write_held()) return 1;
   }
+  if (!write_held()) return 1;
   ::close(fd);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%zu %.6f\n", entries, seconds);
