@@ -336,16 +336,22 @@ class WriteCalls(Base):
         """The write calls on the descriptor the program opened `name` on,
         seen by strace: (system call, bytes) each."""
         trace = self.path("trace")
+        # The leak checker cannot run under ptrace.
+        env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
         p = subprocess.Popen(["strace", "-f", "-qq", "-e", "trace=openat,write,pwrite64,writev,pwritev", "-o", trace,
-                              PROGRAM], cwd=self.dir, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL)
+                              PROGRAM], cwd=self.dir, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, env=env)
         p.stdin.write(answers)
         p.stdin.close()
         got = reader() if reader else None
         self.assertEqual(p.wait(timeout=60), 0)
         with open(trace) as f:
             lines = f.read().splitlines()
-        fd = next(l.split("= ")[-1] for l in lines if f'"{name}"' in l and "openat" in l)
-        calls = [l.split("(", 1)[0].split()[-1] for l in lines if re.search(rf"\b(p?writev?|pwrite64)\({fd},", l)]
+        opened = next(i for i, l in enumerate(lines) if f'"{name}"' in l and "openat" in l)
+        fd = lines[opened].split("= ")[-1]
+        # From the open on (a runtime may have used the number before); a
+        # write a full FIFO refused (EAGAIN) is tried again: not a call of its own.
+        calls = [l.split("(", 1)[0].split()[-1] for l in lines[opened:]
+                 if re.search(rf"\b(p?writev?|pwrite64)\({fd},", l) and "= -1 EAGAIN" not in l]
         return calls, got
 
     def test_a_disk_file_gets_few_large_writes(self):
