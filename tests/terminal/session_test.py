@@ -254,16 +254,23 @@ def send(number):
     return lambda p: os.kill(p.pid(), number)
 
 
+def fresh_pane(test):
+    """The test's pane closed and a new one in its place, without the last
+    one's notes."""
+    test.pane.close()
+    for leftover in ("pid", "status", "after", "go"):
+        if os.path.exists(os.path.join(test.dir, leftover)):
+            os.remove(os.path.join(test.dir, leftover))
+    test.pane = Pane(test.dir)
+    return test.pane
+
+
 def run_ways_out(test, ways):
     """Each way out in a pane of its own: the status, the file on a whole
     line, and a terminal the shell can write on as before."""
     for name, act, status in ways:
         with test.subTest(name):
-            test.pane.close()
-            for leftover in ("pid", "status", "after", "go"):
-                if os.path.exists(os.path.join(test.dir, leftover)):
-                    os.remove(os.path.join(test.dir, leftover))
-            test.pane = p = Pane(test.dir)
+            p = fresh_pane(test)
             act(p)
             test.assertEqual(p.wait_until_ended(), status)
             if os.path.exists(os.path.join(test.dir, "big.htm")):
@@ -300,11 +307,7 @@ class TerminalSession(unittest.TestCase):
         # a second, output resumed, not waiting for ever.
         for stop in ("SIGTERM", "C-c"):
             with self.subTest(stop):
-                self.pane.close()
-                for leftover in ("pid", "status", "after", "go"):
-                    if os.path.exists(os.path.join(self.dir, leftover)):
-                        os.remove(os.path.join(self.dir, leftover))
-                self.pane = p = Pane(self.dir)
+                p = fresh_pane(self)
                 for answer in ("10000000", "big", "3"):
                     p.type_line(answer)
                 big = os.path.join(self.dir, "big.htm")
