@@ -178,24 +178,14 @@ void Channels::write_bytes(OpenChannel& open, std::string_view bytes) {
       pollfd ready{fd, POLLOUT, 0};
       if (::poll(&ready, 1, 0) != 1) console_->flush();
     }
-    const bool guarded = open.kind == Kind::kDiskFile;
-    // A fault elsewhere is ending the program: nothing more is written.
-    while (guarded && !begin_guarded_write()) ::pause();
-    const ssize_t written = write_(fd, bytes.data(), bytes.size(), guarded ? open.written : -1);
-    if (guarded) end_guarded_write();
+    const ssize_t written = write_(fd, bytes.data(), bytes.size(), -1);
     if (written >= 0) {
       open.written += written;
       if (static_cast<std::size_t>(written) == bytes.size()) return;
-      // Fewer bytes than asked: on a disk file the disk is full. A pipe or a
-      // device takes part when that is all it has room for: the rest follows.
-      const auto full = [&] {
-        return RuntimeError(err::kDiskFull, open.name + ": disk full, or its size limit reached");
-      };
-      // A stop that came during the write may be what cut it short (the
-      // kernel can end a large write part-way): the stop goes first.
+      // Fewer bytes than asked: a pipe or a device takes part when that is
+      // all it has room for; the rest follows.
       stop_if_requested();
-      if (open.kind == Kind::kDiskFile) throw full();
-      if (written == 0) throw full();
+      if (written == 0) throw RuntimeError(err::kDiskFull, open.name + ": disk full, or its size limit reached");
       bytes.remove_prefix(static_cast<std::size_t>(written));
     } else if (errno == EINTR) {
       stop_if_requested();
@@ -241,7 +231,6 @@ void Channels::write_line(int channel, std::initializer_list<std::string_view> t
   }
   write_bytes(open, line_);
   open.whole_lines = open.written;
-  if (open.kind == Kind::kDiskFile) guard_whole_lines(open.whole_lines);
 }
 
 bool Channels::holds_lines(int channel) const {

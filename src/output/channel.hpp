@@ -87,6 +87,7 @@ class Channels {
     // Where writes go: the file, or standard output for "CONS:".
     int fd() const { return kind == Kind::kConsoleOut ? 1 : file.fd(); }
   };
+  // One line to a device, pipe or FIFO, retried until all of it is taken.
   void write_bytes(OpenChannel& open, std::string_view bytes);
   // Waits until `fd` takes bytes again; the screen is shown first.
   void wait_writable(int fd);

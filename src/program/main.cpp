@@ -19,6 +19,7 @@
 #include "program/error_stop.hpp"
 #include "program/out_of_memory.hpp"
 #include "program/version.hpp"
+#include "terminal/descriptors.hpp"
 #include "terminal/keyboard.hpp"
 #include "terminal/terminal.hpp"
 #include "terminal/transcript_display.hpp"
@@ -57,17 +58,6 @@ void write_text(int fd, std::string_view text) {
   [[maybe_unused]] const ssize_t ignored = ::write(fd, text.data(), text.size());
 }
 
-// Writes all of `text`; errno on failure (0 when a write stores nothing).
-int write_all(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? errno : ENOSPC;
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
-
 // A message for standard error, once the terminal is the shell's again. It
 // waits at most a second for room (a terminal whose output is suspended),
 // and is dropped after that.
@@ -79,7 +69,7 @@ void report(std::string_view line) {
 // --help and --version: the text on standard output, and the error table's
 // status when it cannot be written (a full device, an I/O error).
 int answer_option(std::string_view text) {
-  const int e = write_all(STDOUT_FILENO, text);
+  const int e = quorvex::write_all(STDOUT_FILENO, text);
   if (e == 0) return 0;
   if (e == EPIPE) return 141;
   const int number = quorvex::error_number_for_errno(e);

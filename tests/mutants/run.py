@@ -139,7 +139,7 @@ MUTANTS = [
      "    without.c_iflag &= ~static_cast<tcflag_t>(IXON);\n", ""),
     ("a leased file refused", "src/output/file.cpp", "e == EWOULDBLOCK && lease_wait_ms != 0", "false"),
     ("every line written at the file's start", "src/output/channel.cpp",
-     "open.kind == Kind::kDiskFile ? open.written : -1", "open.kind == Kind::kDiskFile ? 0 : -1"),
+     "open.held.size() - done, open.written);", "open.held.size() - done, 0);"),
 ]
 
 
