@@ -70,7 +70,6 @@ void ShowEntry(benchmark::State& state) {
   const int null = ::open("/dev/null", O_WRONLY);
   quorvex::Screen screen;
   quorvex::TranscriptDisplay transcript(screen, null);
-  screen.set_listener(&transcript);
   struct NoKeys final : quorvex::KeySource {
     int next_key() override { return quorvex::key::kEndOfInput; }
   } keys;

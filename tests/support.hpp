@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -166,20 +167,21 @@ inline std::string drain(int fd) {
   return out;
 }
 
-// A cleared screen model shown through a display that writes into a pipe.
+// A cleared screen model shown through a display that writes into a file
+// of its own, which holds any amount unread.
 template <typename Display>
 struct Shown {
-  Pipe pipe;
+  std::FILE* file = std::tmpfile();
   Screen screen;
-  Display display{screen, pipe.write_end};
-  Shown() {
-    screen.set_listener(&display);
-    screen.clear();
-  }
+  Display display{screen, ::fileno(file)};
+  Shown() { screen.clear(); }
+  ~Shown() { std::fclose(file); }
+  Shown(const Shown&) = delete;
+  Shown& operator=(const Shown&) = delete;
   // Everything the display wrote.
   std::string output() {
-    pipe.close_writer();
-    return drain(pipe.read_end);
+    ::lseek(::fileno(file), 0, SEEK_SET);
+    return drain(::fileno(file));
   }
 };
 

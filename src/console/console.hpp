@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -13,7 +14,8 @@ inline constexpr std::size_t kMaxLineLength = 255;
 
 // The program's console: screen output with its line rules, and prompted
 // input through the line editor. `output` (if any) is told when what the
-// screen shows must become visible.
+// screen shows must become visible: before every key awaited, and when
+// its owner says.
 class Console {
  public:
   Console(Screen& screen, KeySource& keys, ConsoleOutput* output = nullptr)
@@ -32,8 +34,13 @@ class Console {
   // Bytes of the console device shown at the cursor: printable bytes placed
   // and wrapped as any text, CR to column 1, LF to the next row.
   void write_console_device(std::string_view bytes);
-  // After a complete piece of output: visible now on a terminal, soon in a pipe.
+  // After a complete piece of output (an entry): what cannot wait for the
+  // next flush is done.
   void checkpoint();
+  // How often a flush is due while entries are made.
+  std::chrono::milliseconds flush_period() const {
+    return output_ ? output_->flush_period() : std::chrono::milliseconds(100);
+  }
 
   // The line editor: reads keys until Enter, echoing at the cursor.
   // End of input after some keys ends the line; with no key at all it is

@@ -1,19 +1,20 @@
 #pragma once
+#include <chrono>
 
 namespace quorvex {
 
-// When the console's output must become visible. The screen model only
-// tells what changed (ScreenListener); the console tells, through this,
-// when it has to show: a terminal or a transcript decides how.
+// Where the console's output becomes visible: a terminal, a transcript. The
+// screen model tells nothing; whoever shows it reads it when told, through
+// this, that output is due.
 class ConsoleOutput {
  public:
   virtual ~ConsoleOutput() = default;
-  // Everything shown so far must now be visible (a key is awaited, the
-  // program ends).
+  // Everything shown so far must now be visible (a key is awaited, a frame
+  // is due, the program ends).
   virtual void flush() = 0;
-  // A natural break (an entry is complete): a terminal shows it soon, a
-  // pipe may collect more first.
-  virtual void checkpoint() { flush(); }
+  // Rows were added: what cannot wait for the next flush is done (rows
+  // about to leave what the model keeps are taken, a full buffer written).
+  virtual void checkpoint() {}
   // A prompt stands on the cursor's row and its answer is awaited.
   virtual void awaiting_answer() { flush(); }
   // The answer being typed ended (Enter, or the end of the input).
@@ -21,6 +22,9 @@ class ConsoleOutput {
   // Other output is about to go where the screen goes (the CONS: device):
   // what the screen shows must come first, the open row included.
   virtual void before_other_output() { flush(); }
+  // How often, while entries are made, a flush is due: a frame on a
+  // terminal, less often for a pipe or a file.
+  virtual std::chrono::milliseconds flush_period() const { return std::chrono::milliseconds(100); }
 };
 
 }  // namespace quorvex

@@ -4,36 +4,34 @@
 
 namespace quorvex {
 
-Screen::Screen() {
-  for (auto& r : cells_) r.fill(' ');
+Screen::Screen() : lines_(new Row[kKeptLines]), extent_(new int[kKeptLines]()) {
+  for (std::uint64_t i = 0; i < kKeptLines; ++i) lines_[i].fill(' ');
+  last_row_.fill(' ');
 }
 
-std::string_view Screen::row_content(int row) const {
-  const auto& r = cells_[slot(row)];
-  int end = extent_[slot(row)];
+std::string_view Screen::content(const Row& r, int extent) {
+  int end = extent;
   while (end > 0 && r[end - 1] == ' ') --end;
   return {reinterpret_cast<const char*>(r.data()), static_cast<std::size_t>(end)};
 }
 
 void Screen::clear() {
-  for (auto& r : cells_) r.fill(' ');
-  extent_.fill(0);
-  top_ = 0;
+  for (int row = 1; row <= kRows; ++row) {
+    row_cells(row).fill(' ');
+    row_extent(row) = 0;
+  }
   row_ = 1;
   column_ = 1;
   wrap_pending_ = false;
-  if (listener_) listener_->cleared();
 }
 
 void Screen::scroll() {
-  top_ = top_ + 1 < kWindowRows ? top_ + 1 : 0;
-  cells_[slot(kWindowRows)].fill(' ');
-  extent_[slot(kWindowRows)] = 0;
-  if (listener_) listener_->scrolled();
+  ++top_line_;
+  row_cells(kWindowRows).fill(' ');
+  row_extent(kWindowRows) = 0;
 }
 
 void Screen::next_row() {
-  if (listener_) listener_->row_left(row_);
   if (row_ < kWindowRows) {
     ++row_;
   } else {
@@ -51,10 +49,10 @@ void Screen::place(std::string_view bytes) {
     // As much as fits on the rest of the row, at once.
     const std::size_t room = static_cast<std::size_t>(kColumns - column_ + 1);
     const std::string_view run = bytes.substr(0, room);
-    const std::size_t r = slot(row_);
-    std::copy(run.begin(), run.end(), cells_[r].begin() + (column_ - 1));
-    extent_[r] = std::max(extent_[r], column_ - 1 + static_cast<int>(run.size()));
-    if (listener_) listener_->placed(row_, column_, run);
+    Row& cells = row_cells(row_);
+    std::copy(run.begin(), run.end(), cells.begin() + (column_ - 1));
+    int& extent = row_extent(row_);
+    extent = std::max(extent, column_ - 1 + static_cast<int>(run.size()));
     bytes.remove_prefix(run.size());
     if (run.size() < room) {
       column_ += static_cast<int>(run.size());
@@ -102,8 +100,7 @@ void Screen::erase_back() {
     --row_;
     column_ = kColumns;
   }
-  cells_[slot(row_)][column_ - 1] = ' ';
-  if (listener_) listener_->placed(row_, column_, " ");
+  row_cells(row_)[column_ - 1] = ' ';
 }
 
 }  // namespace quorvex

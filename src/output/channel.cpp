@@ -13,7 +13,6 @@
 #include <string>
 #include <utility>
 
-#include "console/console.hpp"
 #include "output/host_errors.hpp"
 #include "text/cp437.hpp"
 #include "text/runtime_error.hpp"
@@ -121,7 +120,7 @@ void Channels::open_output(int channel, std::string_view typed_name) {
   } else if (device == "KYBD:") {
     throw RuntimeError(err::kKeyboardForOutput);
   } else if (device == "SCRN:") {
-    if (!console_) throw RuntimeError(err::kDeviceUnavailable);  // channels without a console
+    if (!screen_) throw RuntimeError(err::kDeviceUnavailable);  // channels without a screen
     channels_[channel] = {Kind::kScreen, File(), 0, 0, name, {}, {}};
   } else if (device == "CONS:") {
     channels_[channel] = {Kind::kConsoleOut, File(), 0, 0, "standard output", {}, {}};
@@ -174,9 +173,9 @@ void Channels::write_bytes(OpenChannel& open, std::string_view bytes) {
   for (;;) {
     // Standard output ("CONS:") is not ours to make non-blocking: when it
     // looks full, the screen is shown before a write that may block.
-    if (open.kind == Kind::kConsoleOut && console_) {
+    if (open.kind == Kind::kConsoleOut && screen_) {
       pollfd ready{fd, POLLOUT, 0};
-      if (::poll(&ready, 1, 0) != 1) console_->flush();
+      if (::poll(&ready, 1, 0) != 1) screen_->before_wait();
     }
     const ssize_t written = write_(fd, bytes.data(), bytes.size(), -1);
     if (written >= 0) {
@@ -200,7 +199,7 @@ void Channels::write_bytes(OpenChannel& open, std::string_view bytes) {
 void Channels::wait_writable(int fd) {
   pollfd ready{fd, POLLOUT, 0};
   // Someone watching sees every entry up to the one whose line waits.
-  if (console_) console_->flush();
+  if (screen_) screen_->before_wait();
   while (wait_ready(&ready, 1, -1) < 0) {
     if (errno != EINTR) throw RuntimeError(err::kMediaError);
   }
@@ -211,11 +210,7 @@ void Channels::write_line(int channel, std::initializer_list<std::string_view> t
   if (it == channels_.end()) throw RuntimeError(err::kChannelNotOpen);
   OpenChannel& open = it->second;
   if (open.kind == Kind::kNull) return;
-  if (open.kind == Kind::kScreen) {
-    for (const std::string_view text : texts) console_->print_text(text);
-    console_->end_line();
-    return;
-  }
+  if (open.kind == Kind::kScreen) return screen_->write_screen_line(texts);
   if (open.kind == Kind::kDiskFile) {
     for (const std::string_view text : texts) open.held += text;
     open.held += "\r\n";
@@ -225,10 +220,7 @@ void Channels::write_line(int channel, std::initializer_list<std::string_view> t
   line_.clear();
   for (const std::string_view text : texts) line_ += text;
   line_ += "\r\n";
-  if (open.kind == Kind::kConsoleOut && console_) {
-    if (console_on_screen_) return console_->write_console_device(line_);
-    console_->before_other_output();  // standard output also carries the screen: what it shows comes first
-  }
+  if (open.kind == Kind::kConsoleOut && screen_ && screen_->write_console_line(line_)) return;
   write_bytes(open, line_);
   open.whole_lines = open.written;
 }

@@ -12,7 +12,22 @@
 
 namespace quorvex {
 
-class Console;
+// Where "SCRN:" and "CONS:" lead, and who shows the screen before a write
+// waits: the program's, handed to the channels.
+class ChannelScreen {
+ public:
+  virtual ~ChannelScreen() = default;
+  // A line of "SCRN:": its texts printed as the screen prints any text,
+  // then the screen line ended.
+  virtual void write_screen_line(std::initializer_list<std::string_view> texts) = 0;
+  // A line of "CONS:" (its CR LF included): true when it was shown through
+  // the screen (standard output is the terminal the screen is drawn on);
+  // false when it is to be written to standard output, and what the
+  // screen shows there has been written first.
+  virtual bool write_console_line(std::string_view line) = 0;
+  // A write is about to wait: everything made so far is shown.
+  virtual void before_wait() = 0;
+};
 
 // The numbered output channels. A device, pipe or FIFO gets one write call
 // a line, as it comes: its reader expects lines as they are made, and it
@@ -30,16 +45,13 @@ class Channels {
   using WriteFunction = ssize_t (*)(int fd, const void* data, std::size_t size, off_t offset);
   static ssize_t write_at(int fd, const void* data, std::size_t size, off_t offset);
 
-  // `console` shows "SCRN:" and "CONS:"; without one "SCRN:" is unavailable.
-  explicit Channels(Console* console = nullptr) : console_(console) {}
+  // `screen` shows "SCRN:" and "CONS:"; without one "SCRN:" is unavailable.
+  explicit Channels(ChannelScreen* screen = nullptr) : screen_(screen) {}
   ~Channels();
   Channels(const Channels&) = delete;
   Channels& operator=(const Channels&) = delete;
 
   void set_write_function(WriteFunction write) { write_ = write; }
-  // Standard output is the terminal the screen is drawn on: "CONS:" then
-  // shows its bytes through the screen, so that terminal and screen agree.
-  void set_console_device_on_screen(bool on_screen) { console_on_screen_ = on_screen; }
 
   // Opens `name` for sequential output as `channel`. The name is used whole,
   // as typed; the device names ("NULL:", "KYBD:", "SCRN:", "CONS:",
@@ -93,9 +105,8 @@ class Channels {
   void wait_writable(int fd);
 
   std::map<int, OpenChannel> channels_;
-  Console* console_;
+  ChannelScreen* screen_;
   WriteFunction write_ = write_at;
-  bool console_on_screen_ = false;
   std::string line_;  // the line being written, kept from line to line
   std::size_t lines_stored_ = 0;
 };

@@ -1,5 +1,7 @@
 #include "program/driver.hpp"
 
+#include <time.h>
+
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -62,22 +64,10 @@ void Driver::run() {
   const auto draws = std::make_unique<GeneratorState>(source_);
   const std::uint64_t last = entries_for_count(entry_count);
   const auto composed = std::make_unique<ComposedEntries>(*draws, last);
-  ComposedEntries& entries = *composed;
-  if (channels_.holds_lines(kOutputChannel)) {
-    write_held_entries(entries, last);
-  } else {
-    for (std::uint64_t entry_number = 1; entry_number <= last; ++entry_number) {
-      if (between_entries_) between_entries_();
-      console_.end_line();
-      const std::string_view entry = entries.next();
-      console_.print_text(entry);
-      console_.end_line();
-      // The line first, then the screen may show it: what the screen shows of
-      // a file is in it.
-      write_entry_line(channels_, kOutputChannel, single_of(entry_number), entry);
-      console_.checkpoint();
-    }
-  }
+  if (channels_.holds_lines(kOutputChannel))
+    write_held_entries(*composed, last);
+  else
+    write_entries(*composed, last);
 
   location_ = location::kCloseOutput;
   channels_.close_channel(kOutputChannel);
@@ -91,19 +81,59 @@ void Driver::show_entry(std::string_view entry) {
   console_.checkpoint();
 }
 
+// Output is due a flush period after the last: the console's output (a
+// terminal's frame, a transcript's pending rows) is shown then, and before
+// every wait and at the end, which the console sees to. The clock is read
+// coarsely: the period is many of its ticks.
+class Driver::OutputDue {
+ public:
+  explicit OutputDue(std::chrono::milliseconds period) : period_(period) { done(); }
+  bool now() const { return clock() >= due_; }
+  void done() { due_ = clock() + period_; }
+
+ private:
+  static std::chrono::nanoseconds clock() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+  }
+  std::chrono::nanoseconds period_;
+  std::chrono::nanoseconds due_{};
+};
+
+// A device, pipe or FIFO gets each line as its entry is put on the screen;
+// a write that waits shows that entry first.
+void Driver::write_entries(ComposedEntries& entries, std::uint64_t last) {
+  OutputDue due(console_.flush_period());
+  for (std::uint64_t entry_number = 1; entry_number <= last; ++entry_number) {
+    if (between_entries_) between_entries_();
+    console_.end_line();
+    const std::string_view entry = entries.next();
+    console_.print_text(entry);
+    console_.end_line();
+    // The line first, then the screen may show it: what the screen shows of
+    // a file is in it.
+    write_entry_line(channels_, kOutputChannel, single_of(entry_number), entry);
+    console_.checkpoint();
+    if (due.now()) {
+      console_.flush();
+      due.done();
+    }
+  }
+}
+
 // A disk file's lines are written together, about 64 KiB at a time and at
-// least every 100 ms, and only then are their entries shown: the screen
-// never shows an entry the file does not hold, and each entry goes to the
-// screen as it would, one after the other, only later. A write that stores
-// part of the lines ends the run at the first line not stored whole, as
-// writing that line alone would have: the entries before it and that one
-// are shown, the file keeps the lines stored whole.
+// least once a flush period, and only then are their entries put on the
+// screen: the screen never shows an entry the file does not hold, and each
+// entry goes to the screen as it would, one after the other, only later. A
+// write that stores part of the lines ends the run at the first line not
+// stored whole, as writing that line alone would have: the entries before
+// it and that one are shown, the file keeps the lines stored whole.
 void Driver::write_held_entries(ComposedEntries& entries, std::uint64_t last) {
   constexpr std::size_t kWriteBytes = 64 * 1024;
-  constexpr auto kLatest = std::chrono::milliseconds(100);
+  OutputDue due(console_.flush_period());
   std::string held;  // the entries whose lines are held, to be shown once written
   std::vector<std::size_t> held_ends;
-  std::chrono::steady_clock::time_point oldest{};
   const auto write_and_show = [&] {
     std::size_t shown = 0;
     // Every entry written is shown, also when a stop comes meanwhile: the
@@ -153,9 +183,12 @@ void Driver::write_held_entries(ComposedEntries& entries, std::uint64_t last) {
     write_entry_line(channels_, kOutputChannel, single_of(entry_number), entry);
     held += entry;
     held_ends.push_back(held.size());
-    if (held_ends.size() == 1) oldest = std::chrono::steady_clock::now();
-    if (channels_.held_bytes(kOutputChannel) >= kWriteBytes || std::chrono::steady_clock::now() - oldest >= kLatest)
-      write_and_show();
+    if (channels_.held_bytes(kOutputChannel) >= kWriteBytes) write_and_show();
+    if (due.now()) {
+      write_and_show();  // the file first, then the screen may show it
+      console_.flush();
+      due.done();
+    }
   }
   write_and_show();
 }

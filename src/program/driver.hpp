@@ -40,7 +40,9 @@ class Driver {
   int location() const { return location_; }
 
  private:
+  class OutputDue;
   void show_entry(std::string_view entry);
+  void write_entries(ComposedEntries& entries, std::uint64_t last);
   void write_held_entries(ComposedEntries& entries, std::uint64_t last);
 
   Console& console_;

@@ -18,6 +18,7 @@
 #include "program/driver.hpp"
 #include "program/error_stop.hpp"
 #include "program/out_of_memory.hpp"
+#include "program/screen_devices.hpp"
 #include "program/version.hpp"
 #include "terminal/descriptors.hpp"
 #include "terminal/keyboard.hpp"
@@ -132,8 +133,8 @@ Outcome run(const std::vector<std::string>& answers) {
   Terminal terminal(screen);
   AnswerKeys keys(answers, terminal.keys());
   Console console(screen, keys, &terminal);
-  Channels channels(&console);
-  channels.set_console_device_on_screen(terminal.output_is_screen());
+  ScreenDevices devices(console, terminal.output_is_screen());
+  Channels channels(&devices);
   RandomSource source;
   Driver driver(console, channels, source, [&terminal] { terminal.check_signals(); });
 

@@ -1,45 +1,103 @@
 #include "terminal/line_display.hpp"
 
-#include <cerrno>
-#include <csignal>
+#include <algorithm>
 
 #include "terminal/descriptors.hpp"
 #include "text/cp437.hpp"
-#include "text/stop_request.hpp"
 
 namespace quorvex {
 
 void LineDisplay::start_from_cursor() {
-  out_ += "\r\n";
-  line_ = scrolls_ + screen_.row();
-  column_ = 1;
-  const int before_cursor = screen_.wrap_pending() ? Screen::kColumns : screen_.column() - 1;
-  placed(screen_.row(), 1, screen_.row_text(screen_.row()).substr(0, static_cast<std::size_t>(before_cursor)));
-}
-
-void LineDisplay::placed(int row, int column, std::string_view bytes) {
-  if (scrolls_ + row != line_) return;  // a row above: the line has gone by
-  batch_.changed();
-  if (column < column_) out_.append(static_cast<std::size_t>(column_ - column), '\b');
-  if (column > column_) out_.append(static_cast<std::size_t>(column - column_), ' ');
-  append_glyphs(out_, bytes);
-  column_ = column + static_cast<int>(bytes.size());
-}
-
-void LineDisplay::row_left(int row) {
-  batch_.changed();
-  out_ += "\r\n";
-  line_ = scrolls_ + row + 1;
+  if (column_ != 1) out_ += "\r\n";
+  line_ = screen_.cursor_line();
+  shown_.clear();
   column_ = 1;
 }
 
-void LineDisplay::flush() {
-  if (scrolls_ + screen_.row() == line_ && !screen_.wrap_pending() && screen_.column() < column_) {
-    out_.append(static_cast<std::size_t>(column_ - screen_.column()), '\b');
-    column_ = screen_.column();
+void LineDisplay::bring_line(std::uint64_t line, bool at_cursor) {
+  std::size_t length = std::max(screen_.line_content(line).size(), shown_.size());
+  if (at_cursor) {
+    const int before_cursor = screen_.wrap_pending() ? Screen::kColumns : screen_.column() - 1;
+    length = std::max(length, static_cast<std::size_t>(before_cursor));
   }
+  const std::string_view cells = screen_.line_text(line).substr(0, length);
+  // From the first cell that differs, or the cursor if that is before it.
+  const std::size_t same = static_cast<std::size_t>(
+      std::mismatch(shown_.begin(), shown_.end(), cells.begin(), cells.end()).first - shown_.begin());
+  const std::size_t from = std::min(same, static_cast<std::size_t>(column_ - 1));
+  if (from == cells.size() && shown_.size() == cells.size()) return;
+  out_.append(static_cast<std::size_t>(column_ - 1) - from, '\b');
+  append_glyphs(out_, cells.substr(from));
+  shown_.assign(cells);
+  column_ = static_cast<int>(cells.size()) + 1;
+}
+
+bool LineDisplay::send_in_full() {
+  const std::uint64_t cursor = screen_.cursor_line();
+  if (cursor == line_) return true;
+  if (cursor < line_ || cursor - line_ >= Screen::kKeptLines || !screen_.keeps(line_)) return false;
+  std::size_t least = 0;  // a byte a cell at least, and CR LF
+  for (std::uint64_t line = line_; line < cursor; ++line) least += screen_.line_content(line).size() + 2;
+  if (least > kFullBytes) return false;
+  const std::size_t mark = out_.size();
+  const std::uint64_t line = line_;
+  const std::string shown = shown_;
+  const int column = column_;
+  for (; line_ < cursor; ++line_) {
+    bring_line(line_, false);
+    out_ += "\r\n";
+    shown_.clear();
+    column_ = 1;
+  }
+  if (out_.size() - mark <= kFullBytes) return true;
+  out_.resize(mark);  // glyphs of more than one byte
+  line_ = line;
+  shown_ = shown;
+  column_ = column;
+  return false;
+}
+
+void LineDisplay::skip_to_latest() {
+  const std::uint64_t cursor = screen_.cursor_line();
+  const auto rows_of = [&](std::uint64_t line) {
+    const std::size_t cells = screen_.line_content(line).size();
+    return std::max<std::size_t>(1,
+                                 (cells + static_cast<std::size_t>(columns_) - 1) / static_cast<std::size_t>(columns_));
+  };
+  // As many lines before the cursor's as fit on the rows above it.
+  std::uint64_t first = cursor;
+  std::size_t used = rows_of(cursor);
+  while (first > line_ + 1 && screen_.keeps(first - 1) &&
+         used + rows_of(first - 1) <= static_cast<std::size_t>(rows_)) {
+    used += rows_of(--first);
+  }
+  // Whole entries: an entry begins below an empty row.
+  for (std::uint64_t line = first; line < cursor; ++line) {
+    if (screen_.keeps(line - 1) && screen_.line_content(line - 1).empty()) {
+      first = line;
+      break;
+    }
+  }
+  start_from_cursor();
+  line_ = first;
+}
+
+void LineDisplay::frame() {
+  if (!send_in_full()) {
+    skip_to_latest();
+    send_in_full();
+  }
+  bring_line(line_, true);
+  const int cursor = screen_.wrap_pending() ? Screen::kColumns + 1 : screen_.column();
+  if (cursor < column_) {
+    out_.append(static_cast<std::size_t>(column_ - cursor), '\b');
+    column_ = cursor;
+  }
+  write_out();
+}
+
+void LineDisplay::write_out() {
   if (out_.empty()) return;
-  batch_.written();
   // The last output is not waited for beyond the way out's time; none is
   // written to a terminal given back (Ctrl-Z).
   const bool ours = !still_ours_ || still_ours_();

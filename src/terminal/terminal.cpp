@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,7 +12,6 @@
 #include <ctime>
 
 #include "terminal/descriptors.hpp"
-#include "terminal/display.hpp"
 #include "terminal/escape_sequences.hpp"
 #include "terminal/keyboard.hpp"
 #include "terminal/line_display.hpp"
@@ -117,12 +117,25 @@ void take_terminal() noexcept {
 
 extern "C" void on_resize(int) { g_resized = 1; }
 
-// Whether the terminal holds the 80x25 screen. A terminal that does not
-// tell its size is taken to hold it.
-bool holds_the_screen(int fd) {
+// The terminal's size; one that does not tell it is taken to hold the
+// 80x25 screen.
+winsize size_of(int fd) {
   winsize size{};
-  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) return true;
-  return size.ws_col >= Screen::kColumns && size.ws_row >= Screen::kRows;
+  if (::ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0) {
+    size.ws_col = Screen::kColumns;
+    size.ws_row = Screen::kRows;
+  }
+  return size;
+}
+
+bool holds_the_screen(const winsize& size) { return size.ws_col >= Screen::kColumns && size.ws_row >= Screen::kRows; }
+
+// Standard output thrown away: no transcript is made for it.
+bool is_null_device(int fd) {
+  struct stat out {};
+  struct stat null {};
+  return ::fstat(fd, &out) == 0 && S_ISCHR(out.st_mode) && ::stat("/dev/null", &null) == 0 &&
+         out.st_rdev == null.st_rdev;
 }
 
 // The screen steps and their inverses, the last step undone first.
@@ -231,10 +244,13 @@ Terminal::Terminal(Screen& screen) : screen_(screen) {
       g_taken.way_out_fd = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     vt_ = std::make_unique<VtDisplay>(screen_, screen_fd_, terminal_is_ours);
     lines_ = std::make_unique<LineDisplay>(screen_, screen_fd_, terminal_is_ours);
-    drawing_ = holds_the_screen(screen_fd_);
+    const winsize size = size_of(screen_fd_);
+    lines_->set_size(size.ws_row, size.ws_col);
+    drawing_ = holds_the_screen(size);
     g_taken.screen_steps_taken = drawing_;
   }
-  if (!output_is_screen_) transcript_ = std::make_unique<TranscriptDisplay>(screen_, STDOUT_FILENO);
+  if (!output_is_screen_ && !is_null_device(STDOUT_FILENO))
+    transcript_ = std::make_unique<TranscriptDisplay>(screen_, STDOUT_FILENO);
 
   if (g_taken.keyboard || screen_fd_ >= 0) {
     install(SIGTSTP, on_suspend);
@@ -244,101 +260,84 @@ Terminal::Terminal(Screen& screen) : screen_(screen) {
     g_resumed = 0;  // nothing to draw again yet
   }
 
-  auto on_wake = [this] { check_signals(); };
+  // A resume or a change of size while a key is awaited: a frame at once.
+  auto on_wake = [this] {
+    check_signals();
+    if (refit_) frame();
+  };
   if (input_is_terminal)
     keys_ = std::make_unique<TerminalKeys>(STDIN_FILENO, on_wake);
   else
     keys_ = std::make_unique<StreamKeys>(STDIN_FILENO, on_wake);
-  listen();
 }
 
-void Terminal::listen() {
-  Display* shown = nullptr;
-  showing_screen_ = screen_fd_ >= 0 && !g_taken.away;
-  if (showing_screen_) shown = drawing_ ? static_cast<Display*>(vt_.get()) : lines_.get();
-  if (shown && transcript_) {
-    both_ = std::make_unique<BothDisplays>(*shown, *transcript_);
-    shown = both_.get();
-  } else if (transcript_) {
-    shown = transcript_.get();
-  }
-  display_ = shown;
-  screen_.set_listener(shown);
-}
-
-// Stopped and continued in the background: the screen is no longer shown
-// (what it had collected is dropped) until the terminal is taken again, at
+// Stopped and continued in the background: the terminal is taken again at
 // the first look after the job is in the foreground once more (`fg` of a
-// job running in the background sends no SIGCONT).
+// job running in the background sends no SIGCONT), and the screen drawn
+// again at the next frame.
 void Terminal::follow_job_control() {
   if (!g_taken.away || (!g_taken.keyboard && screen_fd_ < 0)) return;
-  if (showing_screen_) {
-    if (drawing_)
-      vt_->drop();
-    else
-      lines_->drop();
-    listen();
-  }
   take_terminal();
   if (!g_taken.away) {
     g_resumed = 0;
-    fit_to_size();  // the whole screen again
+    refit_ = true;
   }
 }
 
-// After output to the terminal: where its cursor is, for the give-back.
-void Terminal::note_cursor() {
-  if (showing_screen_) g_taken.fresh_row = drawing_ ? vt_->cursor_on_fresh_row() : lines_->cursor_on_fresh_row();
+void Terminal::frame() {
+  follow_job_control();
+  if (screen_fd_ < 0 || g_taken.away) return;
+  if (refit_) fit_to_size();
+  if (drawing_)
+    vt_->frame();
+  else
+    lines_->frame();
+  // Where the terminal's cursor is, for the give-back.
+  g_taken.fresh_row = drawing_ ? vt_->cursor_on_fresh_row() : lines_->cursor_on_fresh_row();
 }
 
 void Terminal::flush() {
-  follow_job_control();
-  if (display_) display_->flush();
-  note_cursor();
+  if (transcript_) transcript_->flush();
+  frame();
 }
 void Terminal::checkpoint() {
-  follow_job_control();
-  if (display_) display_->checkpoint();
-  note_cursor();
+  if (transcript_) transcript_->checkpoint();
 }
 void Terminal::awaiting_answer() {
-  follow_job_control();
-  if (display_) display_->awaiting_answer();
-  note_cursor();
+  if (transcript_) transcript_->awaiting_answer();
+  frame();
 }
 void Terminal::answer_ended() {
-  if (display_) display_->answer_ended();
+  if (transcript_) transcript_->answer_ended();
 }
 void Terminal::before_other_output() {
-  follow_job_control();
-  if (display_) display_->before_other_output();
-  note_cursor();
+  if (transcript_) transcript_->before_other_output();
+  frame();
+}
+std::chrono::milliseconds Terminal::flush_period() const {
+  return std::chrono::milliseconds(screen_fd_ >= 0 ? 33 : 100);
 }
 
+// After a resume the terminal's screen is not known; after a resize it
+// may not hold 80x25 any more, or hold it again.
 void Terminal::fit_to_size() {
-  if (screen_fd_ < 0 || g_taken.away) return;
-  const bool fits = holds_the_screen(screen_fd_);
-  if (fits) {
-    if (drawing_)
-      vt_->flush();
-    else
-      lines_->flush();
+  refit_ = false;
+  const winsize size = size_of(screen_fd_);
+  lines_->set_size(size.ws_row, size.ws_col);
+  if (holds_the_screen(size)) {
     // A resize can reset the terminal's scroll region: take it again, all of it.
     g_taken.screen_steps_taken = 1;
     take_screen();
     drawing_ = true;
     vt_->repaint();
-    vt_->flush();
-  } else if (drawing_) {
-    vt_->flush();
-    give_back_screen();
-    g_taken.screen_steps_taken = 0;
-    drawing_ = false;
+  } else {
+    if (drawing_) {
+      give_back_screen();
+      g_taken.screen_steps_taken = 0;
+      drawing_ = false;
+    }
     lines_->start_from_cursor();
-    lines_->flush();
   }
-  listen();
-  note_cursor();
 }
 
 Terminal::~Terminal() { restore(); }
@@ -349,7 +348,7 @@ void Terminal::check_signals() {
   if (g_resumed != 0 || g_resized != 0) {
     g_resumed = 0;
     g_resized = 0;
-    fit_to_size();
+    refit_ = true;
   }
 }
 
@@ -360,23 +359,19 @@ int Terminal::restore(bool after_stop) {
   int failure = 0;
   // In the background, or stopped, the terminal stays as the shell has it.
   follow_job_control();
+  // The transcript first, then the terminal's last frame.
+  if (transcript_) failure = transcript_->finish(after_stop);
   // From here on, all that is written to the terminal (the last frame, the
   // give-back) takes about a second at most, whatever the terminal does.
   timespec since{};
   ::clock_gettime(CLOCK_MONOTONIC, &since);
-  if (!g_taken.away && screen_fd_ >= 0) resume_output(screen_fd_);  // after Ctrl-S
-  if (showing_screen_ && drawing_) {
+  if (!g_taken.away && screen_fd_ >= 0) {
+    resume_output(screen_fd_);  // after Ctrl-S
     vt_->finishing(g_taken.way_out_fd, since);
-    if (after_stop) vt_->repaint();
-    vt_->flush();
-  } else if (showing_screen_) {
     lines_->finishing(g_taken.way_out_fd, since);
-    lines_->flush();
+    if (after_stop && drawing_) vt_->repaint();
+    frame();
   }
-  note_cursor();
-  if (transcript_) failure = transcript_->finish(after_stop);
-  screen_.set_listener(nullptr);
-  display_ = nullptr;
   std::signal(SIGTSTP, SIG_DFL);
   std::signal(SIGCONT, SIG_DFL);
   std::signal(SIGWINCH, SIG_DFL);

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <memory>
 
 #include "console/console_output.hpp"
@@ -7,7 +8,6 @@
 
 namespace quorvex {
 
-class Display;
 class VtDisplay;
 class LineDisplay;
 class TranscriptDisplay;
@@ -36,15 +36,19 @@ class Terminal final : public ConsoleOutput {
 
   KeySource& keys() { return *keys_; }
 
-  // The console's output goes to the displays in use.
+  // The console's output: the transcript first, then a frame of the screen.
   void flush() override;
   void checkpoint() override;
   void awaiting_answer() override;
   void answer_ended() override;
   void before_other_output() override;
+  // A frame on the terminal at most 30 times a second; the transcript of a
+  // pipe or file alone every 100 ms.
+  std::chrono::milliseconds flush_period() const override;
   // Standard output is the terminal the screen is drawn on.
   bool output_is_screen() const { return output_is_screen_; }
-  // Throws StopSignal when a stop was asked for; redraws after a resume.
+  // Throws StopSignal when a stop was asked for; a resume or a change of
+  // size is acted on at the next frame.
   void check_signals();
   // Shows the last output and gives the terminal back; later calls do
   // nothing. After a stop signal the screen is drawn again from the model
@@ -53,24 +57,22 @@ class Terminal final : public ConsoleOutput {
   int restore(bool after_stop = false);
 
  private:
-  // After a resume or a resize: draws the whole screen again with escape
-  // sequences when the terminal holds 80x25, goes on in plain lines when not.
+  // After a resume or a resize: the whole screen again with escape
+  // sequences when the terminal holds 80x25, plain lines when not.
   void fit_to_size();
-  void listen();
   void follow_job_control();
-  void note_cursor();
+  // Brings the terminal to the model, when it is ours.
+  void frame();
 
   Screen& screen_;
   int screen_fd_ = -1;  // the terminal the screen is drawn on, or -1
   bool own_screen_fd_ = false;
   bool output_is_screen_ = false;
-  bool drawing_ = false;         // escape sequences (vt_), else plain lines (lines_)
-  bool showing_screen_ = false;  // the screen display listens (the terminal is ours)
+  bool drawing_ = false;  // escape sequences (vt_), else plain lines (lines_)
+  bool refit_ = false;    // a resume or a change of size, for the next frame
   std::unique_ptr<VtDisplay> vt_;
   std::unique_ptr<LineDisplay> lines_;
   std::unique_ptr<TranscriptDisplay> transcript_;
-  std::unique_ptr<Display> both_;
-  Display* display_ = nullptr;  // what the screen is shown by now
   std::unique_ptr<KeySource> keys_;
   bool restored_ = false;
 };

@@ -17,62 +17,59 @@ std::string_view shown(std::string_view cells) {
 }
 }  // namespace
 
-void TranscriptDisplay::emit_row(int row) {
-  std::string_view cells = shown(screen_.row_content(row));
-  const long long line = scrolls_ + row;
-  if (line == answer_line_) {
+void TranscriptDisplay::emit_line(std::uint64_t line) {
+  if (!screen_.keeps(line)) return;  // taken at checkpoints long before: never the case
+  std::string_view cells = shown(screen_.line_content(line));
+  if (answered_ && line == answer_line_) {
     // The blanks an answer ended with are part of it: keep them up to the cursor.
     const auto typed = static_cast<std::size_t>(answer_column_ - 1);
-    if (typed > cells.size()) cells = screen_.row_text(row).substr(0, typed);
+    if (typed > cells.size()) cells = screen_.line_text(line).substr(0, typed);
   }
-  if (line == partial_line_) {
+  if (partial_ && line == taken_through_) {
     cells.remove_prefix(std::min(partial_length_, cells.size()));
-    partial_line_ = 0;
+    partial_ = false;
   }
   append_glyphs(out_, cells);
   out_ += '\n';
 }
 
-void TranscriptDisplay::emit_through(int row) {
-  const long long line = scrolls_ + row;
-  for (long long next = emitted_through_ + 1; next <= line; ++next) {
-    if (next - scrolls_ >= 1) emit_row(static_cast<int>(next - scrolls_));
-  }
-  if (line > emitted_through_) emitted_through_ = line;
+void TranscriptDisplay::emit_through(std::uint64_t line) {
+  for (; taken_through_ <= line; ++taken_through_) emit_line(taken_through_);
+}
+
+void TranscriptDisplay::take_rows() {
+  if (in_answer_) return;  // the answer's rows are written once it has ended
+  const std::uint64_t cursor = screen_.cursor_line();
+  if (cursor > taken_through_) emit_through(cursor - 1);
+  if (out_.size() >= kWriteBytes) write_out(false);
 }
 
 void TranscriptDisplay::awaiting_answer() {
-  const int row = screen_.row();
-  const long long line = scrolls_ + row;
+  take_rows();
   in_answer_ = true;
-  if (line > emitted_through_ && line != partial_line_) {
+  if (screen_.cursor_line() == taken_through_ && !partial_) {
     // Up to the cursor, blanks included: a reader may wait for "Seed? ".
-    const std::string_view cells = screen_.row_text(row).substr(0, static_cast<std::size_t>(screen_.column() - 1));
+    const std::string_view cells =
+        screen_.row_text(screen_.row()).substr(0, static_cast<std::size_t>(screen_.column() - 1));
     append_glyphs(out_, cells);
-    partial_line_ = line;
+    partial_ = true;
     partial_length_ = cells.size();
   }
-  flush();
+  write_out(false);
 }
 
 void TranscriptDisplay::answer_ended() {
   in_answer_ = false;
-  answer_line_ = scrolls_ + screen_.row();
+  answered_ = true;
+  answer_line_ = screen_.cursor_line();
   answer_column_ = screen_.wrap_pending() ? Screen::kColumns + 1 : screen_.column();
 }
 
-void TranscriptDisplay::row_left(int row) {
-  if (in_answer_) return;  // the answer's rows are written once it has ended
-  emit_through(row);
-}
-
 void TranscriptDisplay::before_other_output() {
-  const int row = screen_.row();
-  const long long line = scrolls_ + row;
-  if (line > emitted_through_ && (!shown(screen_.row_content(row)).empty() || line == partial_line_)) {
-    emit_through(row);
-  }
-  flush();
+  take_rows();
+  const std::uint64_t line = screen_.cursor_line();
+  if (line >= taken_through_ && (!shown(screen_.row_content(screen_.row())).empty() || partial_)) emit_through(line);
+  write_out(false);
 }
 
 void TranscriptDisplay::write_out(bool finishing, bool patient) {
@@ -90,20 +87,19 @@ void TranscriptDisplay::write_out(bool finishing, bool patient) {
   throw TranscriptFailed{result};
 }
 
-void TranscriptDisplay::flush() { write_out(false); }
-
-void TranscriptDisplay::checkpoint() {
-  if (out_.size() >= 4096) flush();
+void TranscriptDisplay::flush() {
+  take_rows();
+  write_out(false);
 }
 
 int TranscriptDisplay::finish(bool after_stop) {
-  const int row = screen_.row();
-  const long long line = scrolls_ + row;
-  if (line > emitted_through_ &&
-      (!shown(screen_.row_content(row)).empty() || line == partial_line_ || line == answer_line_)) {
-    emit_through(row);
-  } else if (line > emitted_through_ + 1) {
-    emit_through(row - 1);  // rows above an empty last row, held back by an answer
+  take_rows();
+  const std::uint64_t line = screen_.cursor_line();
+  if (line >= taken_through_ &&
+      (!shown(screen_.row_content(screen_.row())).empty() || partial_ || (answered_ && line == answer_line_))) {
+    emit_through(line);
+  } else if (line > taken_through_) {
+    emit_through(line - 1);  // rows above an empty last row, held back by an answer
   }
   write_out(true, !after_stop);
   return failure_ == EPIPE ? 0 : failure_;

@@ -1,8 +1,9 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
+#include "console/console_output.hpp"
 #include "console/screen.hpp"
-#include "terminal/display.hpp"
 
 namespace quorvex {
 
@@ -13,24 +14,27 @@ struct TranscriptFailed {
 };
 
 // Shows the screen as plain UTF-8 text for a pipe or a file: each row once,
-// ended by LF, when the cursor leaves it downwards, and the cursor's own
+// ended by LF, once the cursor has left it downwards, and the cursor's own
 // row at the end. Trailing blanks are left out, but for those before the
 // cursor on the row an answer ended on. A prompt's row is written up to the
 // cursor (its blank included) when its answer is awaited, the rest of the
 // row when it is left. The rows of an answer are written when it has
-// ended, as it was entered: keys erased meanwhile never show. Like any
-// program writing to a pipe it collects output and writes it in blocks,
-// but always before a key is awaited and at the end.
-class TranscriptDisplay final : public Display {
+// ended, as it was entered: keys erased meanwhile never show.
+//
+// The rows are read from the model's lines: at a flush, and at a
+// checkpoint when so many piled up that the model would soon no longer
+// keep them. They collect in one buffer, written in blocks of about
+// 64 KiB that end on whole rows, and at every flush.
+class TranscriptDisplay final : public ConsoleOutput {
  public:
+  static constexpr std::size_t kWriteBytes = 64 * 1024;
+
   TranscriptDisplay(const Screen& screen, int fd) : screen_(screen), fd_(fd) {}
 
-  void cleared() override { emitted_through_ = scrolls_; }
-  void scrolled() override { ++scrolls_; }
-  void row_left(int row) override;
   void flush() override;
-  // Collects up to a pipe's buffer before writing.
-  void checkpoint() override;
+  void checkpoint() override {
+    if (screen_.cursor_line() - taken_through_ >= kTakeAt) take_rows();
+  }
   void awaiting_answer() override;
   void answer_ended() override;
   // The open row as it stands, so that other output starts on a line of its own.
@@ -41,21 +45,27 @@ class TranscriptDisplay final : public Display {
   int finish(bool after_stop = false);
 
  private:
-  void emit_row(int row);
-  // Every row from the first not yet written down to `row`.
-  void emit_through(int row);
+  // Rows left since the last look, about half a block: well within what
+  // the model keeps.
+  static constexpr std::uint64_t kTakeAt = 512;
+  // Every row the cursor has left (none while an answer is typed); a full
+  // buffer is written.
+  void take_rows();
+  void emit_line(std::uint64_t line);
+  // Every line from the first not yet written up to `line`.
+  void emit_through(std::uint64_t line);
   void write_out(bool finishing, bool patient = true);
 
   const Screen& screen_;
   int fd_;
   std::string out_;
-  long long scrolls_ = 0;
-  long long emitted_through_ = 0;  // rows counted from the first since start
-  long long partial_line_ = 0;     // a row written in part (a prompt), and how far
+  std::uint64_t taken_through_ = 0;  // lines before this one are written or collected
+  bool partial_ = false;             // the line `taken_through_` was written in part (a prompt), so far
   std::size_t partial_length_ = 0;
-  int failure_ = 0;            // errno of the first failed write; nothing is written after it
-  bool in_answer_ = false;     // an answer is being typed: its rows wait for its end
-  long long answer_line_ = 0;  // the row an answer ended on, and the cursor's column there
+  int failure_ = 0;         // errno of the first failed write; nothing is written after it
+  bool in_answer_ = false;  // an answer is being typed: its rows wait for its end
+  bool answered_ = false;   // an answer ended on `answer_line_`, the cursor on `answer_column_`
+  std::uint64_t answer_line_ = 0;
   int answer_column_ = 0;
 };
 

@@ -1,68 +1,98 @@
 #include "terminal/vt_display.hpp"
 
-#include <cerrno>
-#include <csignal>
+#include <algorithm>
 
 #include "terminal/descriptors.hpp"
 #include "terminal/escape_sequences.hpp"
 #include "text/cp437.hpp"
-#include "text/stop_request.hpp"
 
 namespace quorvex {
 
 void VtDisplay::move_to(int row, int column) {
   if (row == row_ && column == column_) return;
-  // To column 1 of the same row a carriage return is the shortest way: after
-  // a wrap on the last row it and an index scroll in three bytes.
-  if (row == row_ && row_ != 0 && column == 1)
+  // To column 1 of the same row a carriage return is the shortest way, of
+  // the next row (above the region's bottom) CR LF.
+  if (row_ != 0 && column == 1 && row == row_) {
     out_ += '\r';
-  else
+  } else if (row_ != 0 && column == 1 && row == row_ + 1 && row_ < Screen::kWindowRows) {
+    out_ += "\r\n";
+  } else {
     vt::append_cursor_to(out_, row, column);
+  }
   row_ = row;
   column_ = column;
 }
 
-void VtDisplay::cleared() {
-  batch_.changed();
-  out_ += vt::kGreyOnBlack;
-  out_ += vt::kHomeAndClear;
-  row_ = 1;
-  column_ = 1;
-}
-
-void VtDisplay::placed(int row, int column, std::string_view bytes) {
-  batch_.changed();
-  move_to(row, column);
-  append_glyphs(out_, bytes);
-  // With autowrap off the cursor stays on column 80 once it is written.
-  column_ = column + static_cast<int>(bytes.size());
-  if (column_ > Screen::kColumns) column_ = 0;
-}
-
-void VtDisplay::scrolled() {
-  // Index at the bottom margin scrolls rows 1 to 24 only.
-  batch_.changed();
-  move_to(Screen::kWindowRows, 1);
-  out_ += vt::kIndex;
-}
-
-void VtDisplay::repaint() {
-  cleared();
-  for (int row = 1; row <= Screen::kRows; ++row) {
-    const std::string_view cells = screen_.row_content(row);
-    if (!cells.empty()) placed(row, 1, cells);
+void VtDisplay::draw_row(int row, std::string_view cells) {
+  const std::size_t slot = shown_.slot(row);
+  Row& have = shown_.rows[slot];
+  int first = 0;
+  int last = Screen::kColumns - 1;
+  if (shown_.painted[slot]) {
+    while (first < Screen::kColumns && have[first] == cells[first]) ++first;
+    if (first == Screen::kColumns) return;
+    while (have[last] == cells[last]) --last;
   }
+  shown_.painted[slot] = true;
+  move_to(row, first + 1);
+  append_glyphs(out_, cells.substr(first, last - first + 1));
+  std::copy(cells.begin() + first, cells.begin() + last + 1, have.begin() + first);
+  // With autowrap off the cursor stays on column 80 once it is written:
+  // counted as not known.
+  column_ = last + 2 > Screen::kColumns ? 0 : last + 2;
 }
 
-void VtDisplay::checkpoint() {
-  if (batch_.due(out_.size())) flush();
+void VtDisplay::scroll() {
+  // Index at the bottom margin scrolls rows 1 to 24 only.
+  if (row_ != Screen::kWindowRows) move_to(Screen::kWindowRows, 1);
+  out_ += vt::kIndex;
+  shown_.top = (shown_.top + 1) % Screen::kWindowRows;
+  ++shown_.top_line;
+  shown_.painted[shown_.slot(Screen::kWindowRows)] = false;  // the terminal's erase
 }
 
-void VtDisplay::flush() {
+bool VtDisplay::draw_in_full() {
+  const std::uint64_t target = screen_.top_line();
+  if (target == shown_.top_line) return true;
+  // Each row scrolled in takes its 80 cells and three bytes at least.
+  constexpr std::uint64_t kMostRows = kFullBytes / (Screen::kColumns + 3);
+  if (target < shown_.top_line || target - shown_.top_line > kMostRows || !screen_.keeps(shown_.top_line)) {
+    return false;
+  }
+  const std::size_t mark = out_.size();
+  const Shown before = shown_;
+  const int row = row_, column = column_;
+  for (std::uint64_t line = shown_.top_line; line < target + Screen::kWindowRows; ++line) {
+    while (line - shown_.top_line >= Screen::kWindowRows) scroll();
+    draw_row(static_cast<int>(line - shown_.top_line) + 1, screen_.line_text(line));
+    if (out_.size() - mark > kFullBytes) {  // glyphs of more than one byte
+      out_.resize(mark);
+      shown_ = before;
+      row_ = row, column_ = column;
+      return false;
+    }
+  }
+  return true;
+}
+
+void VtDisplay::frame() {
+  if (!known_) {
+    out_ += vt::kGreyOnBlack;
+    out_ += vt::kHomeAndClear;  // beyond 80x25 too; the cells within are painted
+    row_ = column_ = 1;
+    shown_.painted.fill(false);
+    shown_.top_line = screen_.top_line();
+    known_ = true;
+  }
+  if (!draw_in_full()) shown_.top_line = screen_.top_line();  // each row of the terminal made the model's
+  for (int row = 1; row <= Screen::kRows; ++row) draw_row(row, screen_.row_text(row));
   move_to(screen_.row(), screen_.column());
+  write_out();
+}
+
+void VtDisplay::write_out() {
   if (out_.empty()) return;
   fresh_row_ = screen_.column() == 1 && !screen_.wrap_pending() && screen_.row_content(screen_.row()).empty();
-  batch_.written();
   bytes_written_ += out_.size();
   ++writes_;
   // The last output is not waited for beyond the way out's time; none is

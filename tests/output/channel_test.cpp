@@ -18,6 +18,7 @@
 
 #include "console/console.hpp"
 #include "output/bibliography.hpp"
+#include "program/screen_devices.hpp"
 #include "support.hpp"
 #include "text/runtime_error.hpp"
 #include "text/stop_request.hpp"
@@ -37,7 +38,8 @@ struct ChannelTest : ::testing::Test {
   Screen screen;
   testing::ScriptedKeys keys;
   Console console{screen, keys};
-  Channels channels{&console};
+  ScreenDevices devices{console, false};
+  Channels channels{&devices};
 
   void SetUp() override { console.clear_screen(); }
   void TearDown() override { channels.close_all_quietly(); }

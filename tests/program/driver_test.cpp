@@ -12,6 +12,7 @@
 #include "console/console.hpp"
 #include "generator/random_source.hpp"
 #include "output/channel.hpp"
+#include "program/screen_devices.hpp"
 #include "program/version.hpp"
 #include "quorvex/generator.hpp"
 #include "support.hpp"
@@ -53,7 +54,8 @@ TEST(Driver, ScreenOfASession) {
   testing::ScriptedKeys keys;
   keys.type("2\n" + dir + "/out\n42\n");
   Console console(screen, keys);
-  Channels channels(&console);
+  ScreenDevices devices(console, false);
+  Channels channels(&devices);
   RandomSource source;
   Driver(console, channels, source).run();
 
@@ -88,7 +90,8 @@ TEST(Driver, StepsTellWhereAnErrorCameFrom) {
   testing::ScriptedKeys keys;
   keys.type("1\n/no/such/dir/x\n");
   Console console(screen, keys);
-  Channels channels(&console);
+  ScreenDevices devices(console, false);
+  Channels channels(&devices);
   RandomSource source;
   Driver driver(console, channels, source);
   try {

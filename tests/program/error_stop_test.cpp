@@ -4,6 +4,7 @@
 
 #include "console/console.hpp"
 #include "output/channel.hpp"
+#include "program/screen_devices.hpp"
 #include "support.hpp"
 #include "text/runtime_error.hpp"
 
@@ -23,7 +24,8 @@ TEST(ErrorStop, LineOnAFreshRowAndChannelsClosed) {
   Screen screen;
   testing::ScriptedKeys keys;
   Console console(screen, keys);
-  Channels channels(&console);
+  ScreenDevices devices(console, false);
+  Channels channels(&devices);
   console.clear_screen();
   console.print_text("last entry");
   console.end_line();  // the cursor is at column 1: an empty row stays above the message

@@ -3,97 +3,235 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <array>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "console/console.hpp"
 #include "support.hpp"
+#include "terminal/line_display.hpp"
+#include "text/cp437.hpp"
 
 namespace quorvex {
 namespace {
 
 using testing::Shown;
 
-TEST(VtDisplay, DrawsWithoutAutowrapAndScrollsTheRegion) {
-  Shown<VtDisplay> shown;
-  Screen& screen = shown.screen;
-  VtDisplay& display = shown.display;
-  screen.place("Pr\x82s\r");
-  display.flush();
-  for (int i = 0; i < 24; ++i) screen.end_line();
-  display.flush();
-  const std::string out = shown.output();
-  EXPECT_NE(out.find("\x1b[0;37;40m\x1b[H\x1b[2J"), std::string::npos);
-  EXPECT_NE(out.find("Pr\xc3\xa9s\xe2\x99\xaa"), std::string::npos);
-  EXPECT_EQ(out.find('\r'), std::string::npos);  // a CR byte shows its glyph, never moves the cursor
-  EXPECT_NE(out.find("\x1b[24;1H\x1b"
-                     "D"),
-            std::string::npos);
+// The code page 437 byte of the UTF-8 character at `i`, which moves past it.
+int next_cell(std::string_view out, std::size_t& i) {
+  const auto c = static_cast<unsigned char>(out[i]);
+  const int length = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+  char32_t code = length == 1 ? c : c & (0x7f >> length);
+  for (int k = 1; k < length; ++k) code = code << 6 | (static_cast<unsigned char>(out[i + k]) & 0x3f);
+  i += static_cast<std::size_t>(length);
+  return code == U' ' ? ' ' : cp437_code_of(code);
 }
 
-TEST(VtDisplay, OutputPerEntryGrowsWithItsLengthNotTheScreen) {
-  Shown<VtDisplay> shown;
-  Screen& screen = shown.screen;
-  VtDisplay& display = shown.display;
-  testing::ScriptedKeys no_keys;
-  Console console(screen, no_keys);
-  for (int i = 0; i < 30; ++i) console.end_line();  // the window is scrolling from here on
-  display.flush();
-  const auto cost = [&](std::size_t length) {
-    const std::size_t before = display.bytes_written();
-    const std::size_t writes_before = display.writes();
-    console.end_line();
-    console.print_text(std::string(length, 'e'));
-    console.end_line();
-    display.flush();
-    EXPECT_EQ(display.writes() - writes_before, 1u);
-    return display.bytes_written() - before;
-  };
-  const std::size_t short_entry = cost(100);
-  const std::size_t long_entry = cost(300);
-  shown.output();
-  EXPECT_LT(short_entry, 100 + 60u);
-  EXPECT_LT(long_entry, 300 + 80u);
-  EXPECT_GT(long_entry, short_entry + 150);
-}
-
-// Entries made quickly reach the terminal in batches of about 4 KiB; a lone
-// change is written at the next checkpoint a frame later.
-TEST(VtDisplay, OutputIsBatchedButNeverHeldLongerThanAFrame) {
-  Shown<VtDisplay> shown;
-  testing::ScriptedKeys no_keys;
-  Console console(shown.screen, no_keys, &shown.display);
-  shown.display.flush();
-  const std::size_t before = shown.display.writes();
-  for (int i = 0; i < 400; ++i) {  // 44 KB: within what the pipe holds unread
-    console.end_line();
-    console.print_text(std::string(100, 'e'));
-    console.end_line();
-    console.checkpoint();
+// An 80x25 terminal as the display takes it: autowrap off, rows 1 to 24 the
+// scrolling region, and a scrollback of the rows that leave its top.
+// Cells the terminal's erase made (a clear, a row scrolled in) are kErased.
+struct Terminal {
+  static constexpr int kErased = -1;
+  std::array<std::array<int, 80>, 25> cells;
+  std::vector<std::string> scrollback;
+  int row = 1, column = 1;
+  Terminal() {
+    for (auto& r : cells) r.fill(kErased);
   }
-  // 400 entries of over 100 bytes each in batches of 4 KiB: about 11 writes,
-  // and one a frame on a machine that takes longer.
-  const std::size_t batched = shown.display.writes() - before;
-  EXPECT_GE(batched, 8u);
-  EXPECT_LE(batched, 60u);
+  void scroll() {
+    std::string top;
+    for (const int c : cells[0]) top += c == kErased ? ' ' : static_cast<char>(c);
+    scrollback.push_back(top);
+    for (int r = 0; r < 23; ++r) cells[r] = cells[r + 1];
+    cells[23].fill(kErased);
+  }
+  void apply(std::string_view out) {
+    for (std::size_t i = 0; i < out.size();) {
+      const char c = out[i];
+      if (c == '\x1b' && out[i + 1] == 'D') {
+        if (row == 24)
+          scroll();
+        else
+          ++row;
+        i += 2;
+      } else if (c == '\x1b' && out[i + 1] == '[') {
+        std::size_t end = out.find_first_of("HJm", i);
+        const std::string args(out.substr(i + 2, end - i - 2));
+        if (out[end] == 'H') {
+          const std::size_t semicolon = args.find(';');
+          row = args.empty() ? 1 : std::stoi(args.substr(0, semicolon));
+          column = args.empty() ? 1 : std::stoi(args.substr(semicolon + 1));
+        } else if (out[end] == 'J') {
+          for (auto& r : cells) r.fill(kErased);
+        }
+        i = end + 1;
+      } else if (c == '\r') {
+        column = 1, ++i;
+      } else if (c == '\n') {
+        EXPECT_LT(row, 24) << "a line feed at the region's bottom scrolls";
+        ++row, ++i;
+      } else if (c == '\b') {
+        if (column > 1) --column;
+        ++i;
+      } else {
+        cells[row - 1][column - 1] = next_cell(out, i);
+        if (column < 80) ++column;
+      }
+    }
+  }
+  // Fails where the terminal differs from the model, or shows the erase's colours.
+  void expect_shows(const Screen& screen) const {
+    for (int r = 1; r <= 25; ++r) {
+      std::string shown;
+      for (const int c : cells[r - 1]) {
+        EXPECT_NE(c, kErased) << "row " << r << " left to the terminal's erase";
+        shown += static_cast<char>(c);
+      }
+      EXPECT_EQ(shown, screen.row_text(r)) << "row " << r;
+    }
+    EXPECT_EQ(row, screen.row());
+    EXPECT_EQ(column, screen.column());
+  }
+};
 
-  shown.display.flush();
-  console.print_text("x");
-  console.checkpoint();  // too soon: held back
-  const std::size_t held = shown.display.writes();
-  std::this_thread::sleep_for(OutputBatch::kFrame + std::chrono::milliseconds(4));
-  console.checkpoint();  // a frame later: written
-  EXPECT_EQ(shown.display.writes(), held + 1);
+// Entries as the program shows them, of lengths that wrap differently.
+void show_entries(Console& console, int count, int first = 0) {
+  for (int i = first; i < first + count; ++i) {
+    console.end_line();
+    console.print_text("Entry " + std::to_string(i) + " " + std::string(static_cast<std::size_t>(i * 37 % 170), 'e'));
+    console.end_line();
+  }
+}
 
-  // The frame counts from the change, not from the first checkpoint after
-  // it: a change a frame old is written at the first checkpoint that sees it.
-  console.print_text("y");
-  std::this_thread::sleep_for(OutputBatch::kFrame + std::chrono::milliseconds(4));
-  console.checkpoint();
-  EXPECT_EQ(shown.display.writes(), held + 2);
-  shown.output();
+TEST(VtDisplay, FramesBringTheTerminalToTheModelWithEveryRowInItsScrollback) {
+  // Frames after this many entries: each is sent in full.
+  for (const int per_frame : {1, 3, 40, 200}) {
+    SCOPED_TRACE(per_frame);
+    Shown<VtDisplay> shown;
+    testing::ScriptedKeys no_keys;
+    Console console(shown.screen, no_keys);
+    console.print_text("Pr\x82s\r\x01");  // glyphs, never moves
+    shown.display.frame();
+    for (int i = 0; i < 400; i += per_frame) {
+      show_entries(console, per_frame, i);
+      shown.display.frame();
+    }
+    Terminal terminal;
+    terminal.apply(shown.output());
+    terminal.expect_shows(shown.screen);
+    const std::uint64_t scrolled = shown.screen.top_line();
+    ASSERT_EQ(terminal.scrollback.size(), scrolled);
+    for (std::uint64_t line = scrolled - 100; line < scrolled; ++line)
+      EXPECT_EQ(terminal.scrollback[line], shown.screen.line_text(line)) << line;
+    EXPECT_EQ(terminal.scrollback[0].substr(0, 7), "Pr\x82s\r\x01 ");
+  }
+}
+
+TEST(VtDisplay, AFrameAfterMoreThanItSendsInFullBringsOnlyTheScreen) {
+  Shown<VtDisplay> shown;
+  testing::ScriptedKeys no_keys;
+  Console console(shown.screen, no_keys);
+  show_entries(console, 50);
+  shown.display.frame();
+  const std::size_t before = shown.display.bytes_written();
+  show_entries(console, 1000, 50);  // some 250 KB of rows
+  console.print_text("typed");
+  shown.display.frame();
+  EXPECT_LT(shown.display.bytes_written() - before, 25 * 80 + 25 * 10u);  // a screenful and its moves
+  show_entries(console, 3, 1050);                                         // in full again from here
+  shown.display.frame();
+  Terminal terminal;
+  terminal.apply(shown.output());
+  terminal.expect_shows(shown.screen);
+}
+
+TEST(VtDisplay, AFrameSendsOnlyWhatChangedAndARepaintAll) {
+  Shown<VtDisplay> shown;
+  testing::ScriptedKeys keys;
+  keys.type("ab\x08");
+  Console console(shown.screen, keys);
+  console.print_text("Seed? ");
+  shown.display.frame();
+  std::size_t before = shown.display.bytes_written();
+  shown.display.frame();
+  EXPECT_EQ(shown.display.bytes_written(), before);  // nothing changed: nothing sent
+  shown.screen.place("ab");
+  shown.screen.erase_back();
+  shown.display.frame();
+  EXPECT_LE(shown.display.bytes_written() - before, 12u);
+  before = shown.display.bytes_written();
+  shown.display.repaint();
+  shown.display.frame();
+  EXPECT_GE(shown.display.bytes_written() - before, 25 * 80u);
+  Terminal terminal;
+  terminal.apply(shown.output());
+  terminal.expect_shows(shown.screen);
+}
+
+// Plain lines as a terminal shows them: CR, LF and Backspace move, any
+// other character is written at the cursor.
+std::vector<std::string> plain_lines(std::string_view out) {
+  std::vector<std::string> lines(1);
+  std::size_t column = 0;
+  for (std::size_t i = 0; i < out.size();) {
+    if (out[i] == '\r') {
+      column = 0, ++i;
+    } else if (out[i] == '\n') {
+      lines.emplace_back(), ++i;
+    } else if (out[i] == '\b') {
+      if (column > 0) --column;
+      ++i;
+    } else {
+      std::string& line = lines.back();
+      if (line.size() <= column) line.resize(column + 1, ' ');
+      line[column++] = static_cast<char>(next_cell(out, i));
+    }
+  }
+  return lines;
+}
+
+TEST(LineDisplay, EachLineOnceAndTypedKeysAsTyped) {
+  Shown<LineDisplay> shown;
+  testing::ScriptedKeys no_keys;
+  Console console(shown.screen, no_keys);
+  console.print_text("Number? ");
+  shown.display.frame();
+  shown.screen.place("12x");
+  shown.display.frame();
+  shown.screen.erase_back();
+  shown.display.frame();
+  shown.screen.place("3");
+  console.end_line();
+  show_entries(console, 30);
+  shown.display.frame();
+  console.print_text("Seed? ");
+  shown.display.frame();
+  const std::vector<std::string> lines = plain_lines(shown.output());
+  std::vector<std::string> expected;
+  for (std::uint64_t line = 0; line <= shown.screen.cursor_line(); ++line)
+    expected.emplace_back(shown.screen.line_content(line));
+  expected.back() = "Seed? ";
+  EXPECT_EQ(lines, expected);
+}
+
+TEST(LineDisplay, AfterMoreThanItSendsInFullOnlyTheLatestWholeEntriesThatFit) {
+  Shown<LineDisplay> shown;
+  shown.display.set_size(10, 40);
+  testing::ScriptedKeys no_keys;
+  Console console(shown.screen, no_keys);
+  show_entries(console, 2000);
+  shown.display.frame();
+  const std::vector<std::string> lines = plain_lines(shown.output());
+  ASSERT_GE(lines.size(), 3u);
+  // The model's latest lines, from the start of an entry on, as many as
+  // fit ten rows of 40 columns.
+  std::size_t rows = 0;
+  for (const std::string& line : lines) rows += std::max<std::size_t>(1, (line.size() + 39) / 40);
+  EXPECT_LE(rows, 10u);
+  EXPECT_EQ(lines[0].substr(0, 6), "Entry ");
+  const std::uint64_t first = shown.screen.cursor_line() + 1 - lines.size();
+  EXPECT_TRUE(shown.screen.line_content(first - 1).empty());
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i], shown.screen.line_content(first + i)) << i;
 }
 
 }  // namespace
