@@ -8,12 +8,15 @@
    at a time), prepared in advance,
    interleaved run by run, medians and their ratio;
 3. composing and showing alone: the output path NULL:, against the floor;
-4. the terminal output per entry on a pseudo-terminal: bytes and write calls.
+4. the terminal output per entry on a pseudo-terminal read as fast as it can\n   be: bytes and write calls, for a short run and for long ones at 80x25 and\n   40x10 (plain lines).
 
   bench/program_bench.py BUILD_DIR [COUNTS...]     (default counts: 10000 1000000)
 """
+import fcntl
 import json
 import statistics
+import struct
+import termios
 import os
 import pty
 import re
@@ -67,9 +70,11 @@ def compose_bench(build):
     return runs[0]["real_time"]
 
 
-def terminal_bench(program, directory, count):
-    """Bytes and write calls to a pseudo-terminal per entry."""
+def terminal_bench(program, directory, count, rows=25, columns=80):
+    """Bytes and write calls to a pseudo-terminal of the given size per
+    entry, the terminal read as fast as it can be."""
     master, slave = os.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
     base = os.path.join(directory, "tty")
     trace = os.path.join(directory, "writes.log")
     command = [program]
@@ -89,29 +94,17 @@ def terminal_bench(program, directory, count):
 
     thread = threading.Thread(target=reader, daemon=True)
     thread.start()
-
-    def measure(n):
-        received.clear()
-        proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=slave)
-        proc.stdin.write(f"{n}\n{base}\n42\n".encode())
-        proc.stdin.close()
-        proc.wait()
-        time.sleep(0.3)  # let the reader drain the terminal
-        writes = None
-        if os.path.exists(trace):
-            with open(trace) as f:
-                writes = sum(1 for line in f if re.search(r"\bwrite\(1,", line))
-        return len(received), writes
-
-    bytes_small, writes_small = measure(10)
-    bytes_large, writes_large = measure(10 + count)  # the difference: the entries alone
+    proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=slave)
+    proc.stdin.write(f"{count}\n{base}\n42\n".encode())
+    proc.stdin.close()
+    proc.wait()
+    time.sleep(0.3)  # let the reader drain the terminal
     os.close(slave)
-    per_entry_bytes = (bytes_large - bytes_small) / count
-    with open(base + ".htm", "rb") as f:
-        lines = f.read().split(b"\r\n")[11:-1]
-    text_bytes = sum(len(l.split(b". ", 1)[1]) - 5 for l in lines) / count
-    per_entry_writes = None if writes_large is None else (writes_large - writes_small) / count
-    return per_entry_bytes, text_bytes, per_entry_writes
+    writes = None
+    if os.path.exists(trace):
+        with open(trace) as f:
+            writes = sum(1 for line in f if re.search(r"\bwrite\(1,", line))
+    return len(received) / count, None if writes is None else writes / count
 
 
 def main():
@@ -133,9 +126,10 @@ def main():
         if len(counts) > 1:
             print(f"peak RSS growth from {counts[0]} to {counts[-1]} entries: "
                   f"{results[counts[-1]] - results[counts[0]]} KiB")
-        b, t, w = terminal_bench(program, directory, 10000)
-        print(f"terminal, over 10000 entries: {b:.1f} bytes per entry for {t:.1f} bytes of entry text; "
-              f"{'n/a (no strace)' if w is None else f'{w:.3f}'} write calls per entry")
+        for count, rows, columns in ((100, 25, 80), (200000, 25, 80), (200000, 10, 40)):
+            b, w = terminal_bench(program, directory, count, rows, columns)
+            print(f"{columns}x{rows} terminal, {count} entries: {b:.2f} bytes per entry, "
+                  f"{'n/a (no strace)' if w is None else f'{w:.4f}'} write calls per entry")
     finally:
         shutil.rmtree(directory, ignore_errors=True)
 
