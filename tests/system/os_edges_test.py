@@ -360,6 +360,44 @@ class WriteCalls(Base):
         self.assertTrue(whole_lines(self.read("out.htm")))
         self.assertEqual(self.read("out.htm").count(b"\r\n"), 1001)
 
+    def test_the_transcript_gets_large_writes_of_whole_rows(self):
+        trace = self.path("trace")
+        env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+        with open(self.path("t.out"), "wb") as out:
+            subprocess.run(["strace", "-qq", "-e", "trace=write", "-e", "signal=none", "-o", trace, PROGRAM,
+                            "8000", "NULL:", "7"], cwd=self.dir, stdin=subprocess.DEVNULL, stdout=out, env=env,
+                           check=True, timeout=60)
+        with open(trace) as f:
+            sizes = [int(l.rsplit("= ", 1)[1]) for l in f if re.match(r"write\(1,", l)]
+        size = os.path.getsize(self.path("t.out"))
+        self.assertEqual(sum(sizes), size)
+        self.assertGreater(size, 10 * 65536)
+        # Blocks of about 64 KiB, each ending on a row; the last takes the rest.
+        self.assertLessEqual(len(sizes), size // 65536 + 1)
+        with open(self.path("t.out"), "rb") as f:
+            text = f.read()
+        entries_from = text.index(b"Random Number Seed? 7\n") + 22  # the prompts are written as they wait
+        ends = [end for end in itertools.accumulate(sizes) if end > entries_from]
+        self.assertGreater(len(ends), 9)
+        self.assertTrue(all(text[end - 1:end] == b"\n" for end in ends))
+
+    def test_the_transcript_never_shows_an_entry_the_file_does_not_hold(self):
+        p = subprocess.Popen([PROGRAM, "400000", "out", "3"], cwd=self.dir, stdin=subprocess.DEVNULL,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.addCleanup(self.end, p)
+        seen = b""
+        for _ in range(40):
+            seen += read_within(p.stdout.fileno(), size=1 << 16)
+            os.kill(p.pid, signal.SIGSTOP)  # the file as it stands when the rows were written
+            # An entry is followed by an empty row, shown once the next one is.
+            marker = b"Random Number Seed? 3\n"
+            shown = seen.split(marker, 1)[1].count(b"\n\n") if marker in seen else 0
+            with open(self.path("out.htm"), "rb") as f:
+                held = f.read().count(b"\r\n") - 1
+            self.assertLessEqual(shown, held)
+            os.kill(p.pid, signal.SIGCONT)
+            time.sleep(0.005)
+
     def test_a_fifo_gets_one_write_a_line(self):
         os.mkfifo(self.path("pipe.htm"))
 

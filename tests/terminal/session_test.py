@@ -580,6 +580,41 @@ class TerminalSession(unittest.TestCase):
         self.assertIn(p.rows(), candidates)
         self.assertTrue(p.shell_writes_normally())
 
+    def test_a_short_run_is_whole_in_the_scrollback(self):
+        answers = ["100", "short", "5"]
+        for answer in answers:
+            self.pane.type_line(answer)
+        self.assertEqual(self.pane.wait_until_ended(), 0)
+        expected = [l.rstrip(" ") for l in transcript(tempfile.mkdtemp(dir=self.dir), answers).splitlines()]
+        self.assertGreater(len(expected), 300)
+        self.assertEqual(self.pane.history()[:len(expected)], expected)
+
+    def test_ctrl_z_mid_run_every_whole_entry_shown_is_in_the_file(self):
+        self.pane.close()
+        self.pane = p = Pane(self.dir, "PS1='ready$ ' bash --norc --noprofile -i")
+        p.wait_for(lambda: "ready$" in "\n".join(p.rows()))
+        p.type_line(f"'{PROGRAM}' 3000000 big 9")
+        path = os.path.join(self.dir, "big.htm")
+        p.wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 200000)
+        p.keys("C-z")
+        p.wait_for(lambda: "Stopped" in "\n".join(p.rows()))
+        shown = p.tmux("capture-pane", "-p", "-J").split("\n")
+        with open(path, "rb") as f:
+            written = f.read().decode("cp437")
+        # The entries between two empty rows are whole on the screen.
+        blocks, block = [], []
+        for line in shown:
+            if line.strip():
+                block.append(line)
+            elif block:
+                blocks.append("".join(l.ljust(80) for l in block).rstrip(" "))
+                block = []
+        self.assertGreater(len(blocks), 3)
+        for entry in blocks[1:-1]:  # the first may have begun above the screen, the last be cut by the prompt
+            self.assertIn(f". {entry} <br>\r\n", written)
+        p.type_line("kill -9 %1")
+        p.type_line("exit")
+
     def test_a_small_pane_gets_plain_lines(self):
         self.pane.close()
         self.pane = p = Pane(self.dir, size=(40, 10))
