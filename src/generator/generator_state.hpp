@@ -19,6 +19,18 @@ struct Scratch {
   Phrase time_part, journal_name;
 };
 
+// Where an entry starts: the generator's state and every variable the
+// composers share. Two walks through the grammar that reach an entry's
+// start with these equal compose the same entries from there on. The
+// scratch space is not part of it: every entry writes each of its pieces
+// before it reads them.
+struct EntryStart {
+  std::uint32_t lcg;
+  std::uint32_t choice_draw, branch_draw, year;  // bit patterns: equal as values are, exactly
+  bool period_adjective_flag;
+  bool operator==(const EntryStart&) const = default;
+};
+
 // The generator's one object: its draw source, the variables that the
 // composers and builders share, and their scratch space. Which builder last
 // stored a draw in `choice_draw` is behaviour: the title composer's
@@ -29,6 +41,7 @@ class GeneratorState {
   explicit GeneratorState(DrawSource& draws) : scripted_(&draws) {}
   // Draws from here on where `lcg` stands; `lcg` itself stays where it is.
   explicit GeneratorState(const RandomSource& lcg) : lcg_state_(lcg.generator_state()) {}
+  explicit GeneratorState(const EntryStart& start) { start_from(start); }
   GeneratorState(const GeneratorState&) = delete;
   GeneratorState& operator=(const GeneratorState&) = delete;
 
@@ -61,6 +74,20 @@ class GeneratorState {
   float choose() { return choice_draw = draw_single(); }
   // The program's generator state after the draws so far.
   std::uint32_t generator_state() const { return lcg_state_; }
+  bool scripted() const { return scripted_ != nullptr; }
+  EntryStart entry_start() const {
+    return {lcg_state_, std::bit_cast<std::uint32_t>(choice_draw), std::bit_cast<std::uint32_t>(branch_draw),
+            std::bit_cast<std::uint32_t>(year), period_adjective_flag};
+  }
+  // Goes on from an entry's start, with the program's generator.
+  void start_from(const EntryStart& start) {
+    scripted_ = nullptr;
+    lcg_state_ = start.lcg;
+    choice_draw = std::bit_cast<float>(start.choice_draw);
+    branch_draw = std::bit_cast<float>(start.branch_draw);
+    year = std::bit_cast<float>(start.year);
+    period_adjective_flag = start.period_adjective_flag;
+  }
 
   float choice_draw = 0;
   float branch_draw = 0;  // used by the subject and theme builders only

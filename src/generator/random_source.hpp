@@ -51,6 +51,18 @@ class RandomSource final : public DrawSource {
     state = state * kMultiplier + 1u;
     return state >> 1;
   }
+  // The state `steps` draws after `state`, in a few dozen steps: a draw is
+  // the affine map x -> a x + 1 modulo 2^32, and maps compose.
+  static constexpr std::uint32_t state_after(std::uint32_t state, std::uint64_t steps) {
+    std::uint32_t a = kMultiplier, c = 1;    // the map of 2^k draws
+    std::uint32_t total_a = 1, total_c = 0;  // the map of the draws so far
+    for (; steps != 0; steps >>= 1) {
+      if (steps & 1) total_a *= a, total_c = total_c * a + c;
+      c = c * a + c;
+      a *= a;
+    }
+    return state * total_a + total_c;
+  }
 
  private:
   std::uint32_t state_ = kStartState;

@@ -1,14 +1,13 @@
 #include "program/composed_entries.hpp"
 
+#include <sched.h>
 #include <signal.h>
 
-#include <cstdlib>
-#include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <algorithm>
+#include <fstream>
 
 #include "generator/entry_composer.hpp"
+#include "generator/random_source.hpp"
 #include "text/way_out.hpp"
 
 namespace quorvex {
@@ -17,157 +16,235 @@ namespace {
 
 // Composing needs a few KiB of stack; a small one leaves the most room
 // under a memory limit.
-constexpr std::size_t kComposerStack = 1024 * 1024;
+constexpr std::size_t kWorkerStack = 1024 * 1024;
+// Starts of a window that the reader's walk can meet: it meets one of the
+// first few dozen.
+constexpr std::size_t kFindable = 512;
+constexpr std::size_t kTableSlots = 2 * kFindable;  // a power of two
+
+std::size_t hash_of(const EntryStart& start) { return (start.lcg * 0x9E3779B1u) >> 22 & (kTableSlots - 1); }
 
 // Signals are the main thread's business (it owns the terminal and the stop
-// requests), so the composer blocks them all but those its own faults raise:
-// a blocked fault kills the process at once, the terminal not given back.
-sigset_t composer_signal_mask() {
+// requests), so the workers block them all but those their own faults
+// raise: a blocked fault kills the process at once, the terminal not given
+// back.
+sigset_t worker_signal_mask() {
   sigset_t mask;
   sigfillset(&mask);
   for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&mask, fault);
   return mask;
 }
 
-// Copies an entry into its batch past the composer's caches, in 16-byte
-// stores, on processors that have such stores; elsewhere a plain copy. The
-// reader's processor reads the entry next: a line left in the composer's
-// cache must be fetched from there, and one the reader has read must be
-// taken back from it before the composer writes it again. Both are slow
-// between processors far apart, and the composer waits for the second.
-// `to` is 16-byte aligned with room up to the next multiple of 16 after
-// `size`, and `from` can be read that far.
-void copy_to_batch(char* to, const char* from, std::size_t size) {
-  static_assert(kCopyWidth >= 15, "an entry is read up to 15 bytes past its end");
-#if defined(__SSE2__)
-  for (std::size_t at = 0; at < size; at += 16) {
-    _mm_stream_si128(reinterpret_cast<__m128i*>(to + at), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at)));
-  }
-#else
-  std::memcpy(to, from, size);
-#endif
-}
-
-// Makes the copies so far visible to the reader before the batch is handed
-// over: stores past the cache are not ordered with the others.
-void finish_copies() {
-#if defined(__SSE2__)
-  _mm_sfence();
-#endif
-}
-
 }  // namespace
 
-void ComposedEntries::FreeBatches::operator()(Batch* batches) const { std::free(batches); }
+int usable_cpus() {
+  int cpus = 1;
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = CPU_COUNT(&set);
+  // "max 100000", or a quota and its period.
+  std::ifstream limit("/sys/fs/cgroup/cpu.max");
+  std::string quota;
+  long long period = 0;
+  if (limit >> quota >> period && quota != "max" && period > 0) {
+    const long long allowed = (std::stoll(quota) + period - 1) / period;
+    cpus = static_cast<int>(std::min<long long>(cpus, std::max(1LL, allowed)));
+  }
+  return std::max(cpus, 1);
+}
 
-ComposedEntries::ComposedEntries(GeneratorState& draws, std::uint64_t count, Mode mode, Compose compose)
+long ComposedEntries::Window::find(const EntryStart& start) const {
+  for (std::size_t at = hash_of(start);; at = (at + 1) & (kTableSlots - 1)) {
+    const std::uint32_t index = table[at];
+    if (index == 0) return -1;
+    if (starts[index - 1] == start) return static_cast<long>(index - 1);
+  }
+}
+
+ComposedEntries::ComposedEntries(GeneratorState& draws, std::uint64_t count, Mode mode, Compose compose, Layout layout)
     : draws_(draws),
       compose_(compose ? compose : static_cast<Compose>(compose_entry)),
-      remaining_(count),
+      layout_(layout),
       unread_(count) {
-  if (mode != Mode::kAhead || count == 0) return;
-  // aligned_alloc, not new: a failure here is no error (entries are composed in
-  // turn) and must not spend the memory held back for the error stop.
-  batches_.reset(static_cast<Batch*>(std::aligned_alloc(alignof(Batch), kBatches * sizeof(Batch))));
-  if (!batches_) return;
-
+  if (mode != Mode::kAhead || draws.scripted() || layout.window_entries == 0) return;
+  const int workers = layout.workers > 0 ? layout.workers : std::min(usable_cpus() - 1, kMostWorkers);
+  const std::uint64_t window = layout.window_entries;
+  // A short run is over before workers would pay.
+  if (workers < 1 || (layout.workers == 0 && count < 4 * window)) return;
+  planned_ = count / window + 2;
+  run_start_ = draws.entry_start();
+  try {
+    ring_.resize(2 * static_cast<std::size_t>(workers) + 2);
+    for (Window& w : ring_) {
+      w.text.reserve(window * 192);
+      w.ends.reserve(window);
+      w.starts.reserve(std::min<std::size_t>(window, kFindable));
+      w.table.assign(kTableSlots, 0);
+    }
+  } catch (const std::bad_alloc&) {
+    ring_.clear();  // in turn, then
+    return;
+  }
   pthread_attr_t attributes;
   if (pthread_attr_init(&attributes) != 0) return;
-  pthread_attr_setstacksize(&attributes, kComposerStack);
-  // The composer starts with its mask in place.
-  const sigset_t mask = composer_signal_mask();
+  pthread_attr_setstacksize(&attributes, kWorkerStack);
+  // The workers start with their mask in place.
+  const sigset_t mask = worker_signal_mask();
   sigset_t previous;
   pthread_sigmask(SIG_SETMASK, &mask, &previous);
-  composer_started_ = pthread_create(&composer_, &attributes, run_composer, this) == 0;
+  workers_.reserve(static_cast<std::size_t>(workers));
+  for (int i = 0; i < workers; ++i) {
+    workers_.push_back({this, {}});
+    if (pthread_create(&workers_.back().thread, &attributes, run_worker, &workers_.back()) != 0) {
+      workers_.pop_back();
+      break;
+    }
+  }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   pthread_attr_destroy(&attributes);
+  in_turn_ = workers_.empty();
 }
 
 ComposedEntries::~ComposedEntries() {
-  if (!composer_started_) return;
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
-  pthread_join(composer_, nullptr);
+  room_.notify_all();
+  for (const Worker& w : workers_) pthread_join(w.thread, nullptr);
 }
 
-void* ComposedEntries::run_composer(void* self) {
+void* ComposedEntries::run_worker(void* worker) {
   const SignalStack fault_stack;  // a fault here still reaches the handler
-  static_cast<ComposedEntries*>(self)->compose_ahead();
+  static_cast<Worker*>(worker)->self->work();
   return nullptr;
 }
 
-void ComposedEntries::compose_ahead() {
-  for (std::uint64_t batch = 0; remaining_ > 0; ++batch) {
+void ComposedEntries::work() {
+  std::unique_ptr<GeneratorState> state;
+  std::unique_ptr<Text> entry;
+  try {
+    state = std::make_unique<GeneratorState>(run_start_);
+    entry = std::make_unique<Text>();
+  } catch (const std::bad_alloc&) {
+    return;  // the other workers, or the reader in turn, compose
+  }
+  for (;;) {
+    std::uint64_t id;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return stopping_ || batch - taken_ < kBatches; });
-      if (stopping_) return;
+      ++workers_waiting_;
+      room_.wait(lock,
+                 [&] { return stopping_ || next_window_ >= planned_ || next_window_ < released_ + ring_.size(); });
+      --workers_waiting_;
+      if (stopping_ || next_window_ >= planned_) return;
+      id = next_window_++;
     }
-    fill(batches_[batch % kBatches]);
-    bool wake_reader;
+    Window& window = slot(id);  // the window it held before is no longer read
+    compose_window(id, window, *state, *entry);
+    bool wake;
     {
       const std::lock_guard lock(mutex_);
-      ++filled_;
-      wake_reader = filled_ - taken_ >= kWakeAt || remaining_ == 0;
+      window.id = id;
+      window.done = true;
+      wake = reader_waiting_;
     }
-    if (wake_reader) changed_.notify_all();
+    // Each wake-up costs a system call: only when the reader waits.
+    if (wake) composed_.notify_one();
   }
 }
 
-void ComposedEntries::fill(Batch& batch) {
-  batch.count = 0;
-  batch.failed = false;
-  std::size_t used = 0;
+void ComposedEntries::compose_window(std::uint64_t id, Window& window, GeneratorState& state, Text& entry) {
+  const std::uint64_t entries = layout_.window_entries;
+  EntryStart start = run_start_;
+  if (id > 0) {
+    // About where entry id x W starts; only the draws modulo 2^32 count.
+    const std::uint64_t before = id * entries;
+    const std::uint64_t draws =
+        before / 2 * layout_.half_draws_per_entry + before % 2 * layout_.half_draws_per_entry / 2;
+    start = {RandomSource::state_after(run_start_.lcg, draws), 0, 0, 0, false};
+  }
+  state.start_from(start);
+  window.text.clear();
+  window.ends.clear();
+  window.starts.clear();
+  std::fill(window.table.begin(), window.table.end(), 0);
+  window.error = nullptr;
   try {
-    while (remaining_ > 0 && batch.count < kBatchEntries && used + line_start(Text::kCapacity) <= kBatchBytes) {
-      --remaining_;
-      compose_(draws_, entry_);
-      copy_to_batch(batch.bytes + used, entry_.view().data(), entry_.size());
-      used += entry_.size();
-      batch.ends[batch.count++] = static_cast<std::uint32_t>(used);
-      used = line_start(used);
+    for (std::uint64_t i = 0; i < entries && !stopping_.load(std::memory_order_relaxed); ++i) {
+      if (i < kFindable) {
+        window.starts.push_back(state.entry_start());
+        std::size_t at = hash_of(window.starts.back());
+        while (window.table[at] != 0) at = (at + 1) & (kTableSlots - 1);
+        window.table[at] = static_cast<std::uint32_t>(i + 1);
+      }
+      compose_(state, entry);
+      window.text.append(entry.view());
+      window.ends.push_back(static_cast<std::uint32_t>(window.text.size()));
     }
   } catch (...) {
-    error_ = std::current_exception();
-    batch.failed = true;
-    remaining_ = 0;
+    window.error = std::current_exception();  // at entry ends.size()
   }
-  finish_copies();
+  window.end = state.entry_start();
+}
+
+ComposedEntries::Window& ComposedEntries::wait_for(std::uint64_t id) {
+  std::unique_lock lock(mutex_);
+  reader_waiting_ = true;
+  composed_.wait(lock, [&] { return slot(id).id == id && slot(id).done; });
+  reader_waiting_ = false;
+  return slot(id);
+}
+
+void ComposedEntries::release_before(std::uint64_t id) {
+  bool wake;
+  {
+    const std::lock_guard lock(mutex_);
+    wake = id > released_ && workers_waiting_ > 0;
+    released_ = std::max(released_, id);
+  }
+  if (wake) room_.notify_one();  // one slot more: one worker can take it
+}
+
+std::string_view ComposedEntries::entry_of(const Window& window, std::size_t index) const {
+  const std::size_t begin = index == 0 ? 0 : window.ends[index - 1];
+  return std::string_view(window.text).substr(begin, window.ends[index] - begin);
 }
 
 std::string_view ComposedEntries::next() {
   if (unread_ == 0) return {};
   --unread_;
-  if (!composer_started_) {
-    compose_(draws_, entry_);
-    return entry_.view();
+  if (!in_turn_) {
+    // The window is composed: it was waited for when the reader came to it.
+    const Window& window = position_ == 0 && current_ == 0 ? wait_for(0) : slot(current_);
+    if (position_ < window.ends.size()) return entry_of(window, position_++);
+    if (window.error) std::rethrow_exception(window.error);
+    // Its walk ends here: the reader's goes on from there, in turn.
+    draws_.start_from(window.end);
+    in_turn_ = true;
+    target_ = current_ + 1;
+    towards_target_ = 0;
+    release_before(target_);
   }
-  if (!current_ || position_ == current_->count) {
-    if (current_ && current_->failed) std::rethrow_exception(error_);
-    if (current_) {
-      current_ = nullptr;
-      bool wake_composer;
-      {
-        const std::lock_guard lock(mutex_);
-        ++taken_;
-        wake_composer = kBatches - (filled_ - taken_) >= kWakeAt;
-      }
-      if (wake_composer) changed_.notify_all();
+  while (target_ < planned_) {
+    const Window& window = wait_for(target_);
+    if (const long met = window.find(draws_.entry_start()); met >= 0) {
+      // From here on the window's entries are the run's.
+      ++windows_met_;
+      in_turn_ = false;
+      current_ = target_;
+      position_ = static_cast<std::size_t>(met);
+      ++unread_;
+      return next();
     }
-    {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return filled_ > taken_; });
-    }
-    current_ = &batches_[taken_ % kBatches];
-    position_ = 0;
-    if (current_->count == 0) std::rethrow_exception(error_);
+    if (towards_target_ < kGiveUp) break;
+    ++target_;  // not met: the next window, still in turn
+    towards_target_ = 0;
+    release_before(target_);
   }
-  const std::size_t begin = position_ == 0 ? 0 : line_start(current_->ends[position_ - 1]);
-  const std::uint32_t end = current_->ends[position_++];
-  return {current_->bytes + begin, end - begin};
+  ++towards_target_;
+  ++composed_in_turn_;
+  compose_(draws_, entry_);
+  return entry_.view();
 }
 
 }  // namespace quorvex

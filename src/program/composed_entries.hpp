@@ -1,95 +1,133 @@
 #pragma once
 #include <pthread.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "generator/generator_state.hpp"
 #include "text/text_buffer.hpp"
 
 namespace quorvex {
 
-// The entries of a run, composed ahead on a thread of their own and handed
-// over in order. Composing is a large share of what the main thread would
-// otherwise do between two write calls of the file; on a thread of its own
-// it is off the run's path (the program benchmark shows the two side by side).
-// Composing is pure, so the draws and every byte are those of composing in
-// turn, and an error thrown composing an entry comes out of `next` at that
-// entry.
+// How many CPUs the program may use: its affinity mask, and the cgroup's
+// CPU quota where one is set.
+int usable_cpus();
+
+// How entries are composed ahead: tests choose small windows, and windows
+// placed where they cannot be met.
+struct WindowLayout {
+  std::uint32_t window_entries = 2048;
+  int workers = 0;  // 0: one fewer than the CPUs the program may use, at most 4
+  // Where window g starts: g x window_entries x this many half draws.
+  std::uint32_t half_draws_per_entry = 85;
+};
+
+// The entries of a run, handed over in order, composed ahead on the CPUs
+// the program may use, the same bytes as composing them in turn.
 //
-// The composer allocates nothing: its batches are set up before it starts.
-// Where they or the thread cannot be had (a tight memory limit), entries
-// are composed in turn, on demand.
+// The draws are one sequence, and entries take different numbers of them,
+// so where an entry starts is known only once the one before is composed.
+// Entries are therefore composed in windows, each by a worker of its own:
+// window g starts its walk through the grammar at a fixed draw, about
+// where entry g x W of the run starts (the generator jumps there at once).
+// A walk started anywhere soon falls onto the run's own entry starts, so a
+// window's entries are the run's from some entry on; they are used from
+// the first whose start (the whole EntryStart) the run's own walk meets.
+// The reader goes on from the end of one window in turn, entry by entry,
+// until its walk meets a start of the next window; a window not met within
+// kGiveUp entries is left, and the walk goes on in turn to the one after.
+// Only the first window starts where the run does.
+//
+// With one CPU, a scripted draw source, or a count a few windows cover,
+// entries are composed in turn, on demand. An error thrown composing an
+// entry comes out of `next` at that entry, wherever it was composed.
 class ComposedEntries {
  public:
   enum class Mode { kAhead, kInTurn };
   // How one entry is composed; tests substitute their own.
   using Compose = void (*)(GeneratorState& draws, Text& entry);
+  using Layout = WindowLayout;
+  static constexpr int kMostWorkers = 4;
+  static constexpr std::uint32_t kGiveUp = 512;  // entries of the reader's walk towards one window
 
   // Composes `count` entries from `draws`, which must outlive this object.
-  ComposedEntries(GeneratorState& draws, std::uint64_t count, Mode mode = Mode::kAhead, Compose compose = nullptr);
-  ~ComposedEntries();  // stops composing and waits for the composer
+  ComposedEntries(GeneratorState& draws, std::uint64_t count, Mode mode = Mode::kAhead, Compose compose = nullptr,
+                  Layout layout = {});
+  ~ComposedEntries();  // stops composing and waits for the workers
   ComposedEntries(const ComposedEntries&) = delete;
   ComposedEntries& operator=(const ComposedEntries&) = delete;
 
   // The next entry's text, valid until the next call; empty after `count`.
   std::string_view next();
 
-  bool composing_ahead() const { return composer_started_; }
-
-  // Entries travel in batches, so that the threads meet once a batch, not
-  // once an entry (each meeting may wake the other thread). A batch takes
-  // another entry while the longest possible one still fits.
-  static constexpr std::size_t kBatchEntries = 1024;
+  bool composing_ahead() const { return !workers_.empty(); }
+  // Entries the reader's walk composed itself, and windows it met.
+  std::uint64_t composed_in_turn() const { return composed_in_turn_; }
+  std::uint64_t windows_met() const { return windows_met_; }
 
  private:
-  static constexpr std::size_t kBatches = 4;
-  // A waiting thread is woken when half the batches are there for it (or
-  // the last one is): each wake-up costs both threads a system call.
-  static constexpr std::size_t kWakeAt = kBatches / 2;
-  static constexpr std::size_t kBatchBytes = 256 * 1024;
-  // Each entry starts a cache line of its own (see copy_to_batch).
-  static constexpr std::size_t kLine = 64;
-  static constexpr std::size_t line_start(std::size_t offset) { return (offset + kLine - 1) / kLine * kLine; }
-  struct Batch {
-    std::uint32_t count;
-    bool failed;                        // composing the entry after the last threw `error_`
-    std::uint32_t ends[kBatchEntries];  // where each entry's text ends in `bytes`; the next begins on a new line
-    alignas(kLine) char bytes[kBatchBytes];
+  struct Window {
+    std::uint64_t id = UINT64_MAX;  // which window the slot holds
+    bool done = false;
+    std::string text;
+    std::vector<std::uint32_t> ends;   // where each entry ends in `text`
+    std::vector<std::uint32_t> table;  // index + 1 of the first starts, by their hash; 0 free
+    std::vector<EntryStart> starts;
+    EntryStart end{};
+    std::exception_ptr error;  // composing entry `ends.size()` threw it
+    // The entry that starts at `start`, among the first ones recorded, or -1.
+    long find(const EntryStart& start) const;
   };
-  struct FreeBatches {
-    void operator()(Batch* batches) const;
+  struct Worker {
+    ComposedEntries* self;
+    pthread_t thread{};
   };
 
-  static void* run_composer(void* self);
-  void compose_ahead();
-  void fill(Batch& batch);
+  static void* run_worker(void* worker);
+  void work();
+  void compose_window(std::uint64_t id, Window& window, GeneratorState& state, Text& entry);
+  Window& slot(std::uint64_t id) { return ring_[id % ring_.size()]; }
+  // Waits until window `id` is composed.
+  Window& wait_for(std::uint64_t id);
+  // Windows before `id` are no longer read: their slots can be reused.
+  void release_before(std::uint64_t id);
+  std::string_view entry_of(const Window& window, std::size_t index) const;
 
   GeneratorState& draws_;
   Compose compose_;
-  std::uint64_t remaining_;  // to be composed; the composer's alone while it runs
-  Text entry_;               // the composer's, or the next entry composed in turn
-  std::unique_ptr<Batch[], FreeBatches> batches_;
-  std::exception_ptr error_;
-
-  // Shared between the threads, under `mutex_`.
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::uint64_t filled_ = 0;  // batches handed over
-  std::uint64_t taken_ = 0;   // batches given back
-  bool stopping_ = false;
-
-  // The reader's place.
+  Layout layout_;
   std::uint64_t unread_;
-  const Batch* current_ = nullptr;
-  std::size_t position_ = 0;
+  Text entry_;  // an entry composed in turn
 
-  pthread_t composer_{};
-  bool composer_started_ = false;
+  // The workers' windows, a ring.
+  std::vector<Window> ring_;
+  std::vector<Worker> workers_;
+  EntryStart run_start_{};
+  std::uint64_t planned_ = 0;  // windows to compose
+  std::mutex mutex_;
+  std::condition_variable room_, composed_;
+  std::uint64_t next_window_ = 0;  // the next window a worker takes
+  std::uint64_t released_ = 0;     // windows before this one are free
+  int workers_waiting_ = 0;        // for room
+  bool reader_waiting_ = false;    // for a window
+  std::atomic<bool> stopping_{false};
+
+  // The reader's place: in window `current_` at `position_`, or (`in_turn_`)
+  // composing itself, towards window `target_`.
+  bool in_turn_ = true;
+  std::uint64_t current_ = 0;
+  std::size_t position_ = 0;
+  std::uint64_t target_ = 0;
+  std::uint32_t towards_target_ = 0;
+  std::uint64_t composed_in_turn_ = 0;
+  std::uint64_t windows_met_ = 0;
 };
 
 }  // namespace quorvex

@@ -39,104 +39,137 @@ std::vector<std::string> composed_in_turn(std::uint32_t state, std::size_t count
   return entries;
 }
 
-// The program's draws, until the given one throws.
-class FailingDraws final : public DrawSource {
- public:
-  FailingDraws(std::uint32_t state, std::size_t failing_draw) : source_(state), left_(failing_draw) {}
-  double random_draw() override {
-    if (--left_ == 0) throw RuntimeError(err::kTextTooLong);
-    return source_.random_draw();
-  }
-
- private:
-  RandomSource source_;
-  std::size_t left_;
+// Ways of composing: in turn, and ahead in windows of a few entries up to
+// the program's own, with one worker and more, and with windows placed far
+// from where the run's entries start, which the reader's walk never meets.
+struct Way {
+  const char* name;
+  Mode mode;
+  WindowLayout layout;
+  // Whether the reader's walk meets windows when the count spans a few:
+  // yes, never, or either (a walk may land on the run's starts only after
+  // more entries than a window of a few holds).
+  enum { kMet, kNeverMet, kEither } meets;
+};
+const Way kWays[] = {
+    {"InTurn", Mode::kInTurn, {}, Way::kNeverMet},
+    {"WindowsOfOne", Mode::kAhead, {1, 2, 85}, Way::kEither},
+    {"WindowsOfSeven", Mode::kAhead, {7, 3, 85}, Way::kEither},
+    {"WindowsOf64OneWorker", Mode::kAhead, {64, 1, 85}, Way::kMet},
+    {"WindowsOf64", Mode::kAhead, {64, 4, 85}, Way::kMet},
+    {"WindowsNeverMet", Mode::kAhead, {64, 2, 8500}, Way::kNeverMet},
 };
 
-// How many draws the first `count` entries take.
-std::size_t draws_of(std::uint32_t state, std::size_t count) {
-  testing::CountingDraws counting(state);
-  GeneratorState draws(counting);
-  for (std::size_t i = 0; i < count; ++i) compose_entry(draws);
-  return counting.count();
+class ComposedEntriesTest : public ::testing::TestWithParam<Way> {};
+
+INSTANTIATE_TEST_SUITE_P(EveryWay, ComposedEntriesTest, ::testing::ValuesIn(kWays),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Counts on both sides of a window's end, for several seeds: an entry
+// lost, doubled or swapped where windows meet shows here.
+TEST_P(ComposedEntriesTest, HandsOverTheEntriesOfComposingInTurn) {
+  const Way& way = GetParam();
+  const std::size_t w = way.layout.window_entries;
+  for (const std::uint32_t state : {0x2468ACE1u, 0u, 0x42280000u, 0xFFFFFFFFu, 0x80000000u}) {
+    const std::vector<std::string> expected = composed_in_turn(state, 9 * w + 100);
+    for (const std::size_t count : {std::size_t{1}, w - 1 + (w == 1), w, w + 1, 3 * w, 9 * w + 100}) {
+      SCOPED_TRACE(::testing::Message() << "state " << state << ", count " << count);
+      RandomSource source(state);
+      GeneratorState draws(source);
+      ComposedEntries entries(draws, count, way.mode, nullptr, way.layout);
+      EXPECT_EQ(entries.composing_ahead(), way.mode == Mode::kAhead);
+      for (std::size_t i = 0; i < count; ++i) {
+        ASSERT_EQ(entries.next(), expected[i]) << "entry " << i + 1;
+        // A reader slower than the workers, as on a slow disk: they have
+        // time to fill all they may, and must not write over this window.
+        if (i == 0 && state == 0) ::usleep(20'000);
+      }
+      EXPECT_EQ(entries.next(), "") << "more entries than asked for";
+      if (count >= 3 * w && way.meets == Way::kMet) {
+        EXPECT_GT(entries.windows_met(), 0u);
+      }
+      if (way.meets == Way::kNeverMet) {
+        // Every entry by the reader itself, but for the first window's,
+        // which starts where the run does.
+        EXPECT_EQ(entries.composed_in_turn(), way.mode == Mode::kAhead ? count - std::min(count, w) : count);
+      }
+    }
+  }
 }
 
-class ComposedEntriesTest : public ::testing::TestWithParam<Mode> {};
-
-INSTANTIATE_TEST_SUITE_P(BothWays, ComposedEntriesTest, ::testing::Values(Mode::kAhead, Mode::kInTurn),
-                         [](const auto& info) { return info.param == Mode::kAhead ? "Ahead" : "InTurn"; });
-
-// Counts on both sides of a batch's end: an entry lost, doubled or swapped
-// where batches meet shows here.
-TEST_P(ComposedEntriesTest, HandsOverTheEntriesOfComposingInTurn) {
-  constexpr std::uint32_t kState = 0x2468ACE1u;
-  constexpr std::size_t kBatch = ComposedEntries::kBatchEntries;
-  const std::vector<std::string> expected = composed_in_turn(kState, 4 * kBatch + 100);
-  for (const std::size_t count : {std::size_t{1}, kBatch - 1, kBatch, kBatch + 1, 4 * kBatch, 4 * kBatch + 100}) {
-    SCOPED_TRACE(count);
-    RandomSource source(kState);
-    GeneratorState draws(source);
-    ComposedEntries entries(draws, count, GetParam());
-    EXPECT_EQ(entries.composing_ahead(), GetParam() == Mode::kAhead);
-    for (std::size_t i = 0; i < count; ++i) {
-      ASSERT_EQ(entries.next(), expected[i]) << "entry " << i + 1;
-      // A reader slower than the composer, as on a slow disk: the composer
-      // has time to fill all it may, and must not write over this batch.
-      if (i == 0) ::usleep(20'000);
-    }
-    EXPECT_EQ(entries.next(), "") << "more entries than asked for";
+// The program's own windows, over a run long enough for all its workers.
+TEST(ComposedEntries, TheProgramsWindowsGiveTheEntriesOfComposingInTurn) {
+  const std::size_t count = 200'000;
+  const std::vector<std::string> expected = composed_in_turn(99, count);
+  RandomSource source(99);
+  GeneratorState draws(source);
+  ComposedEntries entries(draws, count);
+  for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(entries.next(), expected[i]) << "entry " << i + 1;
+  if (entries.composing_ahead()) {
+    EXPECT_LT(entries.composed_in_turn(), count / 20);
   }
+}
+
+// Fails composing the entry that starts where the run's `entry` does, in
+// any walk that gets there: those that are not the run's too.
+std::uint32_t g_failing_lcg = 0;
+void compose_failing_at(GeneratorState& draws, Text& entry) {
+  if (draws.generator_state() == g_failing_lcg) throw RuntimeError(err::kTextTooLong);
+  compose_entry(draws, entry);
 }
 
 TEST_P(ComposedEntriesTest, AnErrorComposingAnEntryComesAtThatEntry) {
+  const Way& way = GetParam();
+  const std::size_t w = way.layout.window_entries;
   constexpr std::uint32_t kState = 12345;
-  constexpr std::size_t kBatch = ComposedEntries::kBatchEntries;
-  const std::vector<std::string> expected = composed_in_turn(kState, 3 * kBatch);
-  // The failing draw in the first entry, at a batch's end and beyond it.
-  for (const std::size_t failing_entry : {std::size_t{1}, kBatch, kBatch + 1, 2 * kBatch + 300}) {
+  const std::vector<std::string> expected = composed_in_turn(kState, 4 * w + 1);
+  for (const std::size_t failing_entry : {std::size_t{1}, w, w + 1, 3 * w + 1}) {
     SCOPED_TRACE(failing_entry);
-    FailingDraws failing(kState, draws_of(kState, failing_entry - 1) + 1);
-    GeneratorState draws(failing);
-    ComposedEntries entries(draws, 3 * kBatch, GetParam());
+    RandomSource source(kState);
+    GeneratorState start(source);
+    for (std::size_t i = 1; i < failing_entry; ++i) compose_entry(start);
+    g_failing_lcg = start.generator_state();
+    GeneratorState draws(source);
+    ComposedEntries entries(draws, 4 * w + 1, way.mode, compose_failing_at, way.layout);
     for (std::size_t i = 0; i + 1 < failing_entry; ++i) ASSERT_EQ(entries.next(), expected[i]) << "entry " << i + 1;
     EXPECT_EQ(testing::error_of([&] { entries.next(); }), err::kTextTooLong);
   }
 }
 
-// Entries of lengths on both sides of the copy's 16-byte steps and of a
-// cache line, and of the longest there is, which a batch must still take
-// whole: each comes out as composed, its neighbours untouched.
+// Entries of every length up to the longest there is, chosen by the draws
+// (so that every walk composes the same from the same start): each comes
+// out as composed, its neighbours untouched.
 constexpr std::size_t kLengths[] = {1, 15, 16, 17, 63, 64, 65, Text::kCapacity, 2, Text::kCapacity - 1, 127};
-std::atomic<std::size_t> g_composed = 0;
 
-std::string entry_of_length(std::size_t i) {
-  return std::string(kLengths[i % std::size(kLengths)], static_cast<char>('a' + i % 26));
-}
-
-void compose_of_every_length(GeneratorState&, Text& entry) {
+void compose_of_every_length(GeneratorState& draws, Text& entry) {
+  const int length = draws.draw_position(static_cast<int>(std::size(kLengths)));
+  const int letter = draws.draw_position(26);
   entry.clear();
-  append_text(entry, std::string_view(entry_of_length(g_composed++)));
+  append_text(entry, std::string_view(std::string(kLengths[length - 1], static_cast<char>('a' + letter - 1))));
 }
 
 TEST_P(ComposedEntriesTest, EntriesOfEveryLengthComeOutWhole) {
-  g_composed = 0;
-  // The long entries fill a batch by its bytes: this goes round the batches many times.
-  constexpr std::size_t kCount = 3 * ComposedEntries::kBatchEntries;
+  const std::size_t count = 6 * GetParam().layout.window_entries + 5;
   RandomSource source(1);
+  GeneratorState in_turn(source);
   GeneratorState draws(source);
-  ComposedEntries entries(draws, kCount, GetParam(), compose_of_every_length);
-  for (std::size_t i = 0; i < kCount; ++i) ASSERT_EQ(entries.next(), entry_of_length(i)) << "entry " << i + 1;
+  ComposedEntries entries(draws, count, GetParam().mode, compose_of_every_length, GetParam().layout);
+  Text expected;
+  for (std::size_t i = 0; i < count; ++i) {
+    compose_of_every_length(in_turn, expected);
+    ASSERT_EQ(entries.next(), expected.view()) << "entry " << i + 1;
+  }
   EXPECT_EQ(entries.next(), "");
 }
 
 // A run stopped early (a signal, a full disk) must end at once, not after
-// composing all it asked for; a composer that kept on would hang here.
+// composing all it asked for; workers that kept on would hang here.
 TEST_P(ComposedEntriesTest, EndsEarlyWhenTheReaderStops) {
   RandomSource source(7);
   GeneratorState draws(source);
   const std::vector<std::string> expected = composed_in_turn(7, 3);
   {
-    ComposedEntries entries(draws, UINT64_MAX, GetParam());
+    ComposedEntries entries(draws, UINT64_MAX, GetParam().mode, nullptr, GetParam().layout);
     for (const auto& entry : expected) ASSERT_EQ(entries.next(), entry);
   }
 }
