@@ -179,7 +179,7 @@ build_and_test build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER
   -DQUORVEX_BENCH=ON
 build_and_test build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORVEX_SANITIZE=ON -DCMAKE_CXX_COMPILER=g++ \
   -DQUORVEX_WERROR=ON
-# Entries are composed on a thread of their own beside the main one.
+# Entries are composed by workers beside the main thread.
 build_and_test build-thread-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_THREAD_SANITIZE=ON \
   -DCMAKE_CXX_COMPILER=g++ -DQUORVEX_WERROR=ON
 build_and_test build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DQUORVEX_WERROR=ON

@@ -392,8 +392,10 @@ class WriteCalls(Base):
             # An entry is followed by an empty row, shown once the next one is.
             marker = b"Random Number Seed? 3\n"
             shown = seen.split(marker, 1)[1].count(b"\n\n") if marker in seen else 0
-            with open(self.path("out.htm"), "rb") as f:
-                held = f.read().count(b"\r\n") - 1
+            held = 0  # entries: the lines after the heading
+            if os.path.exists(self.path("out.htm")):
+                with open(self.path("out.htm"), "rb") as f:
+                    held = max(0, f.read().count(b"\r\n") - 1)
             self.assertLessEqual(shown, held)
             os.kill(p.pid, signal.SIGCONT)
             time.sleep(0.005)
