@@ -163,7 +163,7 @@ void Channels::open_output(int channel, std::string_view typed_name) {
 
 // A disk file is written at the offset the channel keeps: pwrite takes no
 // lock on the file's position, which write takes on every call once the
-// process has a second thread (the composer).
+// process has a second thread (the workers that compose entries).
 ssize_t Channels::write_at(int fd, const void* data, std::size_t size, off_t offset) {
   return offset >= 0 ? ::pwrite(fd, data, size, offset) : ::write(fd, data, size);
 }
