@@ -205,22 +205,22 @@ void ComposedEntries::release_before(std::uint64_t id) {
   if (wake) room_.notify_one();  // one slot more: one worker can take it
 }
 
-std::string_view ComposedEntries::entry_of(const Window& window, std::size_t index) const {
-  const std::size_t begin = index == 0 ? 0 : window.ends[index - 1];
-  return std::string_view(window.text).substr(begin, window.ends[index] - begin);
-}
-
 std::string_view ComposedEntries::next() {
   if (unread_ == 0) return {};
   --unread_;
   if (!in_turn_) {
-    // The window is composed: it was waited for when the reader came to it.
-    const Window& window = position_ == 0 && current_ == 0 ? wait_for(0) : slot(current_);
-    if (position_ < window.ends.size()) return entry_of(window, position_++);
+    if (!reading_) reading_ = &wait_for(current_);
+    const Window& window = *reading_;
+    if (position_ < window.ends.size()) {
+      const std::size_t begin = position_ == 0 ? 0 : window.ends[position_ - 1];
+      const std::size_t end = window.ends[position_++];
+      return {window.text.data() + begin, end - begin};
+    }
     if (window.error) std::rethrow_exception(window.error);
     // Its walk ends here: the reader's goes on from there, in turn.
     draws_.start_from(window.end);
     in_turn_ = true;
+    reading_ = nullptr;
     target_ = current_ + 1;
     towards_target_ = 0;
     release_before(target_);
@@ -232,6 +232,7 @@ std::string_view ComposedEntries::next() {
       ++windows_met_;
       in_turn_ = false;
       current_ = target_;
+      reading_ = &window;
       position_ = static_cast<std::size_t>(met);
       ++unread_;
       return next();

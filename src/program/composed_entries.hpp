@@ -98,7 +98,6 @@ class ComposedEntries {
   Window& wait_for(std::uint64_t id);
   // Windows before `id` are no longer read: their slots can be reused.
   void release_before(std::uint64_t id);
-  std::string_view entry_of(const Window& window, std::size_t index) const;
 
   GeneratorState& draws_;
   Compose compose_;
@@ -123,6 +122,7 @@ class ComposedEntries {
   // composing itself, towards window `target_`.
   bool in_turn_ = true;
   std::uint64_t current_ = 0;
+  const Window* reading_ = nullptr;  // window `current_`, once composed
   std::size_t position_ = 0;
   std::uint64_t target_ = 0;
   std::uint32_t towards_target_ = 0;

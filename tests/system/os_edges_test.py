@@ -222,8 +222,15 @@ class Stops(Base):
                 self.assertEqual(p.wait(timeout=10), -number)
                 content = self.read("big.htm") if os.path.exists(self.path("big.htm")) else HEADING
                 self.assertTrue(whole_lines(content) or content == b"", content[-80:])
-                if os.path.exists(self.path("big.htm")):
-                    os.remove(self.path("big.htm"))
+                # A prefix of the full run's file, whatever CPUs composed it
+                # (checked for a few of the kills: each takes a run of its own).
+                made = content.count(b"\r\n") - 1
+                if made > 0 and n % 4 == 0:
+                    self.assertEqual(self.run_program(b"%d\nref\n42\n" % made, stdout=subprocess.DEVNULL).returncode, 0)
+                    self.assertEqual(content, self.read("ref.htm"))
+                for name in ("big.htm", "ref.htm"):
+                    if os.path.exists(self.path(name)):
+                        os.remove(self.path(name))
 
     def test_a_signal_ignored_at_the_start_stays_ignored(self):
         p = self.start(stdout=subprocess.DEVNULL, preexec=lambda: signal.signal(signal.SIGUSR1, signal.SIG_IGN))
@@ -426,22 +433,27 @@ class WriteCalls(Base):
                                  limits=[(resource.RLIMIT_FSIZE, limit)] if limit else ())
             return r.returncode, r.stdout, self.read("out.htm")
 
-        full = run(300)
-        ends = list(itertools.accumulate(len(l) + 2 for l in full[2].split(b"\r\n")[:-1]))
-        for limit in list(range(30, ends[-1] + 50, 211)) + [ends[1], ends[1] + 1, ends[-1], ends[-1] - 1]:
-            with self.subTest(limit=limit):
-                status, out, htm = run(300, limit)
-                whole = [e for e in ends if e <= limit]
-                self.assertEqual(htm, full[2][:whole[-1]] if whole else b"")
-                if len(whole) == len(ends):
-                    self.assertEqual((status, out), full[:2])
-                elif whole:
-                    shown = len(whole)  # the entries written whole (the heading is one line), and the failed one
-                    expected = run(shown)[1].replace(b"references?%d\n" % shown, b"references?300\n", 1)
-                    self.assertEqual((status, out), (61, expected + b"\nError 61 at pgm-ctr: 12\n"))
-                else:
-                    self.assertEqual(status, 61)
-                    self.assertTrue(out.endswith(b"Error 61 at pgm-ctr: 11\n"), out[-40:])
+        def check(count, limits):
+            full = run(count)
+            ends = list(itertools.accumulate(len(l) + 2 for l in full[2].split(b"\r\n")[:-1]))
+            for limit in limits(ends):
+                with self.subTest(count=count, limit=limit):
+                    status, out, htm = run(count, limit)
+                    whole = [e for e in ends if e <= limit]
+                    self.assertEqual(htm, full[2][:whole[-1]] if whole else b"")
+                    if len(whole) == len(ends):
+                        self.assertEqual((status, out), full[:2])
+                    elif whole:
+                        shown = len(whole)  # the entries written whole (the heading is one line), and the failed one
+                        expected = run(shown)[1].replace(b"references?%d\n" % shown, b"references?%d\n" % count, 1)
+                        self.assertEqual((status, out), (61, expected + b"\nError 61 at pgm-ctr: 12\n"))
+                    else:
+                        self.assertEqual(status, 61)
+                        self.assertTrue(out.endswith(b"Error 61 at pgm-ctr: 11\n"), out[-40:])
+
+        check(300, lambda ends: list(range(30, ends[-1] + 50, 211)) + [ends[1], ends[1] + 1, ends[-1], ends[-1] - 1])
+        # Long enough for the entries to be composed in windows on several CPUs.
+        check(30000, lambda ends: [ends[20000] + 7, ends[-2], ends[-1] - 1])
 
 
 class OtherWriters(Base):
