@@ -37,6 +37,8 @@ class Console {
   // After a complete piece of output (an entry): what cannot wait for the
   // next flush is done.
   void checkpoint();
+  // Whether what is put on the screen is seen anywhere.
+  bool shown() const { return !output_ || output_->shown(); }
   // How often a flush is due while entries are made.
   std::chrono::milliseconds flush_period() const {
     return output_ ? output_->flush_period() : std::chrono::milliseconds(100);

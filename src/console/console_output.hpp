@@ -22,6 +22,9 @@ class ConsoleOutput {
   // Other output is about to go where the screen goes (the CONS: device):
   // what the screen shows must come first, the open row included.
   virtual void before_other_output() { flush(); }
+  // Whether anybody sees the screen (a terminal, a transcript): when not,
+  // the entries need not be put on it.
+  virtual bool shown() const { return true; }
   // How often, while entries are made, a flush is due: a frame on a
   // terminal, less often for a pipe or a file.
   virtual std::chrono::milliseconds flush_period() const { return std::chrono::milliseconds(100); }

@@ -84,11 +84,12 @@ void Driver::show_entry(std::string_view entry) {
 // Output is due a flush period after the last: the console's output (a
 // terminal's frame, a transcript's pending rows) is shown then, and before
 // every wait and at the end, which the console sees to. The clock is read
-// coarsely: the period is many of its ticks.
+// coarsely, and at every 16th entry: the period is many of its ticks, and
+// of those entries.
 class Driver::OutputDue {
  public:
   explicit OutputDue(std::chrono::milliseconds period) : period_(period) { done(); }
-  bool now() const { return clock() >= due_; }
+  bool now() { return ++looks_ % 16 == 0 && clock() >= due_; }
   void done() { due_ = clock() + period_; }
 
  private:
@@ -99,22 +100,26 @@ class Driver::OutputDue {
   }
   std::chrono::nanoseconds period_;
   std::chrono::nanoseconds due_{};
+  unsigned looks_ = 0;
 };
 
 // A device, pipe or FIFO gets each line as its entry is put on the screen;
 // a write that waits shows that entry first.
 void Driver::write_entries(ComposedEntries& entries, std::uint64_t last) {
   OutputDue due(console_.flush_period());
+  const bool shown = console_.shown();
   for (std::uint64_t entry_number = 1; entry_number <= last; ++entry_number) {
     if (between_entries_) between_entries_();
-    console_.end_line();
+    if (shown) console_.end_line();
     const std::string_view entry = entries.next();
-    console_.print_text(entry);
-    console_.end_line();
+    if (shown) {
+      console_.print_text(entry);
+      console_.end_line();
+    }
     // The line first, then the screen may show it: what the screen shows of
     // a file is in it.
     write_entry_line(channels_, kOutputChannel, single_of(entry_number), entry);
-    console_.checkpoint();
+    if (shown) console_.checkpoint();
     if (due.now()) {
       console_.flush();
       due.done();
@@ -132,7 +137,10 @@ void Driver::write_entries(ComposedEntries& entries, std::uint64_t last) {
 void Driver::write_held_entries(ComposedEntries& entries, std::uint64_t last) {
   constexpr std::size_t kWriteBytes = 64 * 1024;
   OutputDue due(console_.flush_period());
-  std::string held;  // the entries whose lines are held, to be shown once written
+  // The entries whose lines are held, to be shown once written; none when
+  // nobody sees the screen.
+  const bool shown = console_.shown();
+  std::string held;
   std::vector<std::size_t> held_ends;
   const auto write_and_show = [&] {
     std::size_t shown = 0;
@@ -177,12 +185,14 @@ void Driver::write_held_entries(ComposedEntries& entries, std::uint64_t last) {
       // Composing this entry failed: what came before is written and shown
       // first, and this entry's row begun, as when each is shown at once.
       write_and_show();
-      console_.end_line();
+      if (shown) console_.end_line();
       throw;
     }
     write_entry_line(channels_, kOutputChannel, single_of(entry_number), entry);
-    held += entry;
-    held_ends.push_back(held.size());
+    if (shown) {
+      held += entry;
+      held_ends.push_back(held.size());
+    }
     if (channels_.held_bytes(kOutputChannel) >= kWriteBytes) write_and_show();
     if (due.now()) {
       write_and_show();  // the file first, then the screen may show it

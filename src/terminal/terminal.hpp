@@ -45,6 +45,8 @@ class Terminal final : public ConsoleOutput {
   // A frame on the terminal at most 30 times a second; the transcript of a
   // pipe or file alone every 100 ms.
   std::chrono::milliseconds flush_period() const override;
+  // A terminal shows the screen, or standard output takes its transcript.
+  bool shown() const override { return screen_fd_ >= 0 || transcript_ != nullptr; }
   // Standard output is the terminal the screen is drawn on.
   bool output_is_screen() const { return output_is_screen_; }
   // Throws StopSignal when a stop was asked for; a resume or a change of

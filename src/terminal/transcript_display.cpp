@@ -11,7 +11,7 @@
 namespace quorvex {
 
 namespace {
-std::string_view shown(std::string_view cells) {
+std::string_view visible(std::string_view cells) {
   while (!cells.empty() && cells.back() == '\0') cells.remove_suffix(1);  // byte 0 shows blank too
   return cells;
 }
@@ -19,7 +19,7 @@ std::string_view shown(std::string_view cells) {
 
 void TranscriptDisplay::emit_line(std::uint64_t line) {
   if (!screen_.keeps(line)) return;  // taken at checkpoints long before: never the case
-  std::string_view cells = shown(screen_.line_content(line));
+  std::string_view cells = visible(screen_.line_content(line));
   if (answered_ && line == answer_line_) {
     // The blanks an answer ended with are part of it: keep them up to the cursor.
     const auto typed = static_cast<std::size_t>(answer_column_ - 1);
@@ -68,7 +68,7 @@ void TranscriptDisplay::answer_ended() {
 void TranscriptDisplay::before_other_output() {
   take_rows();
   const std::uint64_t line = screen_.cursor_line();
-  if (line >= taken_through_ && (!shown(screen_.row_content(screen_.row())).empty() || partial_)) emit_through(line);
+  if (line >= taken_through_ && (!visible(screen_.row_content(screen_.row())).empty() || partial_)) emit_through(line);
   write_out(false);
 }
 
@@ -96,7 +96,7 @@ int TranscriptDisplay::finish(bool after_stop) {
   take_rows();
   const std::uint64_t line = screen_.cursor_line();
   if (line >= taken_through_ &&
-      (!shown(screen_.row_content(screen_.row())).empty() || partial_ || (answered_ && line == answer_line_))) {
+      (!visible(screen_.row_content(screen_.row())).empty() || partial_ || (answered_ && line == answer_line_))) {
     emit_through(line);
   } else if (line > taken_through_) {
     emit_through(line - 1);  // rows above an empty last row, held back by an answer
