@@ -175,11 +175,11 @@ TEST_P(ComposedEntriesTest, EndsEarlyWhenTheReaderStops) {
 }
 
 // Signals are the main thread's: one sent to the process while the
-// composer waits must stay pending for the thread that blocks it, never be
-// taken by the composer.
+// workers wait must stay pending for the thread that blocks it, never be
+// taken by a worker.
 std::atomic<int> g_usr1_count = 0;
 
-TEST(ComposedEntries, TheComposerTakesNoSignal) {
+TEST(ComposedEntries, TheWorkersTakeNoSignal) {
   struct sigaction action {};
   action.sa_handler = [](int) { ++g_usr1_count; };
   struct sigaction previous {};
@@ -192,13 +192,13 @@ TEST(ComposedEntries, TheComposerTakesNoSignal) {
   {
     RandomSource source(1);
     GeneratorState draws(source);
-    ComposedEntries entries(draws, UINT64_MAX);
+    ComposedEntries entries(draws, UINT64_MAX, Mode::kAhead, nullptr, {64, 2, 85});  // workers on any machine
     ASSERT_TRUE(entries.composing_ahead());
-    // The composer's signal mask is in place once it has handed a batch over.
+    // The workers' signal mask is in place once one has handed a window over.
     entries.next();
     ASSERT_EQ(::kill(::getpid(), SIGUSR1), 0);
     ::usleep(50'000);
-    EXPECT_EQ(g_usr1_count, 0) << "the composer ran the handler";
+    EXPECT_EQ(g_usr1_count, 0) << "a worker ran the handler";
     sigset_t pending;
     sigpending(&pending);
     EXPECT_TRUE(sigismember(&pending, SIGUSR1));
@@ -209,14 +209,14 @@ TEST(ComposedEntries, TheComposerTakesNoSignal) {
 }
 
 // A fault composing an entry (a bug) must still give the terminal back: the
-// composer leaves the fault signals unblocked, so that the handler runs and
+// workers leave the fault signals unblocked, so that the handler runs and
 // the process then dies by the signal. On a pseudo-terminal, in a child.
 void read_from_inaccessible_page(GeneratorState&, Text&) {
   void* const page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   [[maybe_unused]] const char c = *static_cast<volatile const char*>(page);
 }
 
-TEST(ComposedEntries, AFaultInTheComposerGivesTheTerminalBack) {
+TEST(ComposedEntries, AFaultInAWorkerGivesTheTerminalBack) {
   int master = -1, slave = -1;
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   termios before{};
@@ -232,7 +232,7 @@ TEST(ComposedEntries, AFaultInTheComposerGivesTheTerminalBack) {
     Terminal terminal(screen);
     RandomSource source(1);
     GeneratorState draws(source);
-    ComposedEntries entries(draws, 10, ComposedEntries::Mode::kAhead, read_from_inaccessible_page);
+    ComposedEntries entries(draws, 10, Mode::kAhead, read_from_inaccessible_page, {64, 2, 85});
     entries.next();
     ::_exit(0);
   }

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Faults in a real terminal (tmux): on the main thread or the composer's,
+"""Faults in a real terminal (tmux): on the main thread or a worker's,
 the terminal is given back for good and the file ends on a whole line.
 Registered only for builds without a sanitizer, whose runtime takes
 faults and signals to other threads over.
@@ -30,10 +30,13 @@ class Faults(unittest.TestCase):
         self.addCleanup(lambda: self.pane.close())
 
     def on_another_thread(self, number):
-        # A fault on the composer's thread: tgkill to a task not the main one.
+        # A fault on a worker's thread: tgkill to a task not the main one.
+        # With one CPU the entries are composed on the main thread alone.
         def act(p):
             pid = p.pid()
             others = [int(t) for t in os.listdir(f"/proc/{pid}/task") if int(t) != pid]
+            if not others and len(os.sched_getaffinity(pid)) < 2:
+                self.skipTest("one CPU: no worker threads")
             self.assertTrue(others, "no second thread")
             libc = ctypes.CDLL(None, use_errno=True)
             self.assertEqual(libc.syscall(TGKILL, pid, others[0], number), 0)
@@ -44,7 +47,7 @@ class Faults(unittest.TestCase):
                             for number in (signal.SIGSEGV, signal.SIGBUS, signal.SIGFPE, signal.SIGILL,
                                            signal.SIGABRT, signal.SIGSYS, signal.SIGTRAP)
                             for where, act in (("on the main thread", send),
-                                               ("on the composer's thread", self.on_another_thread))])
+                                               ("on a worker's thread", self.on_another_thread))])
 
     def test_killed_by_a_fault_at_random_moments_no_line_is_torn(self):
         import random
