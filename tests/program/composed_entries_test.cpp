@@ -162,6 +162,29 @@ TEST_P(ComposedEntriesTest, EntriesOfEveryLengthComeOutWhole) {
   EXPECT_EQ(entries.next(), "");
 }
 
+// An entry that reads what the one before left in the shared variables: a
+// window is met only where all of them are the run's, not the generator's
+// state alone.
+void compose_after_leftovers(GeneratorState& draws, Text& entry) {
+  const EntryStart left = draws.entry_start();
+  compose_entry(draws, entry);
+  append_text(entry, std::string_view(std::to_string(left.choice_draw ^ left.branch_draw ^ left.year)));
+  if (left.period_adjective_flag) append_text(entry, "*");
+}
+
+TEST_P(ComposedEntriesTest, EntriesThatReadWhatTheOneBeforeLeftComeOutAsInTurn) {
+  const std::size_t count = 9 * GetParam().layout.window_entries + 5;
+  RandomSource source(3);
+  GeneratorState in_turn(source);
+  GeneratorState draws(source);
+  ComposedEntries entries(draws, count, GetParam().mode, compose_after_leftovers, GetParam().layout);
+  Text expected;
+  for (std::size_t i = 0; i < count; ++i) {
+    compose_after_leftovers(in_turn, expected);
+    ASSERT_EQ(entries.next(), expected.view()) << "entry " << i + 1;
+  }
+}
+
 // A run stopped early (a signal, a full disk) must end at once, not after
 // composing all it asked for; workers that kept on would hang here.
 TEST_P(ComposedEntriesTest, EndsEarlyWhenTheReaderStops) {
