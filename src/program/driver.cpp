@@ -108,7 +108,6 @@ class Driver::OutputDue {
 void Driver::write_entries(ComposedEntries& entries, std::uint64_t last) {
   OutputDue due(console_.flush_period());
   const bool shown = console_.shown();
-  EntryNumbers numbers;
   for (std::uint64_t entry_number = 1; entry_number <= last; ++entry_number) {
     if (between_entries_) between_entries_();
     if (shown) console_.end_line();
@@ -119,7 +118,7 @@ void Driver::write_entries(ComposedEntries& entries, std::uint64_t last) {
     }
     // The line first, then the screen may show it: what the screen shows of
     // a file is in it.
-    write_entry_line(channels_, kOutputChannel, numbers.next(), entry);
+    write_entry_line(channels_, kOutputChannel, single_of(entry_number), entry);
     if (shown) console_.checkpoint();
     if (due.now()) {
       console_.flush();
@@ -143,7 +142,6 @@ void Driver::write_held_entries(ComposedEntries& entries, std::uint64_t last) {
   const bool shown = console_.shown();
   std::string held;
   std::vector<std::size_t> held_ends;
-  EntryNumbers numbers;
   const auto write_and_show = [&] {
     std::size_t shown = 0;
     // Every entry written is shown, also when a stop comes meanwhile: the
@@ -190,7 +188,7 @@ void Driver::write_held_entries(ComposedEntries& entries, std::uint64_t last) {
       if (shown) console_.end_line();
       throw;
     }
-    write_entry_line(channels_, kOutputChannel, numbers.next(), entry);
+    write_entry_line(channels_, kOutputChannel, single_of(entry_number), entry);
     if (shown) {
       held += entry;
       held_ends.push_back(held.size());
