@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -159,11 +161,26 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSY
 // request, with whole lines in its file and the terminal given back.
 extern "C" void on_stop_signal(int signal_number) { note_stop_signal(signal_number); }
 
+// Faults on several threads at once (workers composing the same faulty
+// entry): the first thread ends the program, the others wait for that. A
+// fault in the handler itself ends it at once.
+std::atomic<long> g_faulted{0};  // the thread that is ending the program
+static_assert(std::atomic<long>::is_always_lock_free);
+
 extern "C" void on_fatal_signal(int signal_number) {
+  const long thread = ::syscall(SYS_gettid);
+  if (long ending = 0; !g_faulted.compare_exchange_strong(ending, thread)) {
+    if (ending == thread) {
+      std::signal(signal_number, SIG_DFL);
+      std::raise(signal_number);
+    }
+    for (;;) ::pause();
+  }
   g_taken.ended = 1;
   give_back_terminal();
   cut_back_guarded_file();
-  std::raise(signal_number);  // the handler was reset and the signal is not blocked
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);  // the signal is not blocked in its handler
 }
 
 // A signal the program was started with ignored (nohup, a background job)
@@ -213,7 +230,7 @@ Terminal::Terminal(Screen& screen) : screen_(screen) {
   output_is_screen_ = ::isatty(STDOUT_FILENO) == 1;
   for_each_stop_signal([](int s) { install(s, on_stop_signal); });
   // On the thread's own signal stack, where it has one: a stack overflow too.
-  for (const int s : kFatalSignals) install(s, on_fatal_signal, SA_RESETHAND | SA_NODEFER | SA_ONSTACK);
+  for (const int s : kFatalSignals) install(s, on_fatal_signal, SA_NODEFER | SA_ONSTACK);
 
   g_taken = Taken{};
   g_resized = 0;

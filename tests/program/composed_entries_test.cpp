@@ -234,12 +234,21 @@ TEST(ComposedEntries, TheWorkersTakeNoSignal) {
 // A fault composing an entry (a bug) must still give the terminal back: the
 // workers leave the fault signals unblocked, so that the handler runs and
 // the process then dies by the signal. On a pseudo-terminal, in a child.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kThreadSanitizer = __has_feature(thread_sanitizer);
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 void read_from_inaccessible_page(GeneratorState&, Text&) {
   void* const page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   [[maybe_unused]] const char c = *static_cast<volatile const char*>(page);
 }
 
 TEST(ComposedEntries, AFaultInAWorkerGivesTheTerminalBack) {
+  if (kThreadSanitizer) GTEST_SKIP() << "the thread sanitizer's runtime takes a fault on another thread over";
   int master = -1, slave = -1;
   ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
   termios before{};
