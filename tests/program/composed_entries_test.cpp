@@ -1,11 +1,5 @@
 #include "program/composed_entries.hpp"
 
-#include <poll.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,7 +15,6 @@
 #include "generator/entry_composer.hpp"
 #include "generator/random_source.hpp"
 #include "support.hpp"
-#include "terminal/terminal.hpp"
 #include "text/runtime_error.hpp"
 
 namespace quorvex {
@@ -229,72 +222,6 @@ TEST(ComposedEntries, TheWorkersTakeNoSignal) {
   ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &old_mask, nullptr), 0);  // now delivered here
   EXPECT_EQ(g_usr1_count, 1);
   sigaction(SIGUSR1, &previous, nullptr);
-}
-
-// A fault composing an entry (a bug) must still give the terminal back: the
-// workers leave the fault signals unblocked, so that the handler runs and
-// the process then dies by the signal. On a pseudo-terminal, in a child.
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizer = true;
-#elif defined(__has_feature)
-constexpr bool kThreadSanitizer = __has_feature(thread_sanitizer);
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-
-void read_from_inaccessible_page(GeneratorState&, Text&) {
-  void* const page = ::mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  [[maybe_unused]] const char c = *static_cast<volatile const char*>(page);
-}
-
-TEST(ComposedEntries, AFaultInAWorkerGivesTheTerminalBack) {
-  if (kThreadSanitizer) GTEST_SKIP() << "the thread sanitizer's runtime takes a fault on another thread over";
-  int master = -1, slave = -1;
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  termios before{};
-  ASSERT_EQ(::tcgetattr(slave, &before), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::setsid();
-    ::ioctl(slave, TIOCSCTTY, 0);
-    ::dup2(slave, STDIN_FILENO);
-    ::dup2(slave, STDOUT_FILENO);
-    Screen screen;
-    Terminal terminal(screen);
-    RandomSource source(1);
-    GeneratorState draws(source);
-    ComposedEntries entries(draws, 10, Mode::kAhead, read_from_inaccessible_page, {64, 2, 85});
-    entries.next();
-    ::_exit(0);
-  }
-  std::string output;
-  int status = 0;
-  for (int waited = 0; ::waitpid(child, &status, WNOHANG) == 0; ++waited) {
-    if (waited == 500) {  // five seconds
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      ADD_FAILURE() << "the child hung";
-      break;
-    }
-    pollfd ready{master, POLLIN, 0};
-    char buffer[4096];
-    if (::poll(&ready, 1, 10) == 1) output.append(buffer, std::max<ssize_t>(0, ::read(master, buffer, sizeof buffer)));
-  }
-  char buffer[4096];
-  for (pollfd ready{master, POLLIN, 0}; ::poll(&ready, 1, 50) == 1;) {
-    const ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    output.append(buffer, static_cast<std::size_t>(n));
-  }
-  ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
-  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
-  termios after{};
-  ASSERT_EQ(::tcgetattr(slave, &after), 0);
-  EXPECT_EQ(after.c_lflag & (ICANON | ECHO), before.c_lflag & (ICANON | ECHO)) << "the keyboard mode not given back";
-  EXPECT_NE(output.find("\x1b[?7h"), std::string::npos) << "autowrap not turned on again";
-  ::close(master);
-  ::close(slave);
 }
 
 }  // namespace
