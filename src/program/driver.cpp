@@ -107,19 +107,19 @@ class Driver::OutputDue {
 // a write that waits shows that entry first.
 void Driver::write_entries(ComposedEntries& entries, std::uint64_t last) {
   OutputDue due(console_.flush_period());
-  const bool shown = console_.shown();
+  const bool seen = console_.shown();
   for (std::uint64_t entry_number = 1; entry_number <= last; ++entry_number) {
     if (between_entries_) between_entries_();
-    if (shown) console_.end_line();
+    if (seen) console_.end_line();
     const std::string_view entry = entries.next();
-    if (shown) {
+    if (seen) {
       console_.print_text(entry);
       console_.end_line();
     }
     // The line first, then the screen may show it: what the screen shows of
     // a file is in it.
     write_entry_line(channels_, kOutputChannel, single_of(entry_number), entry);
-    if (shown) console_.checkpoint();
+    if (seen) console_.checkpoint();
     if (due.now()) {
       console_.flush();
       due.done();
@@ -139,7 +139,7 @@ void Driver::write_held_entries(ComposedEntries& entries, std::uint64_t last) {
   OutputDue due(console_.flush_period());
   // The entries whose lines are held, to be shown once written; none when
   // nobody sees the screen.
-  const bool shown = console_.shown();
+  const bool seen = console_.shown();
   std::string held;
   std::vector<std::size_t> held_ends;
   const auto write_and_show = [&] {
@@ -185,11 +185,11 @@ void Driver::write_held_entries(ComposedEntries& entries, std::uint64_t last) {
       // Composing this entry failed: what came before is written and shown
       // first, and this entry's row begun, as when each is shown at once.
       write_and_show();
-      if (shown) console_.end_line();
+      if (seen) console_.end_line();
       throw;
     }
     write_entry_line(channels_, kOutputChannel, single_of(entry_number), entry);
-    if (shown) {
+    if (seen) {
       held += entry;
       held_ends.push_back(held.size());
     }

@@ -141,18 +141,22 @@ void compose_of_every_length(GeneratorState& draws, Text& entry) {
   append_text(entry, std::string_view(std::string(kLengths[length - 1], static_cast<char>('a' + letter - 1))));
 }
 
-TEST_P(ComposedEntriesTest, EntriesOfEveryLengthComeOutWhole) {
-  const std::size_t count = 6 * GetParam().layout.window_entries + 5;
-  RandomSource source(1);
+// The entries `compose` makes this way are those it makes in turn, and no more.
+void expect_as_in_turn(ComposedEntries::Compose compose, std::uint32_t state, std::size_t count, const Way& way) {
+  RandomSource source(state);
   GeneratorState in_turn(source);
   GeneratorState draws(source);
-  ComposedEntries entries(draws, count, GetParam().mode, compose_of_every_length, GetParam().layout);
+  ComposedEntries entries(draws, count, way.mode, compose, way.layout);
   Text expected;
   for (std::size_t i = 0; i < count; ++i) {
-    compose_of_every_length(in_turn, expected);
+    compose(in_turn, expected);
     ASSERT_EQ(entries.next(), expected.view()) << "entry " << i + 1;
   }
   EXPECT_EQ(entries.next(), "");
+}
+
+TEST_P(ComposedEntriesTest, EntriesOfEveryLengthComeOutWhole) {
+  expect_as_in_turn(compose_of_every_length, 1, 6 * GetParam().layout.window_entries + 5, GetParam());
 }
 
 // An entry that reads what the one before left in the shared variables: a
@@ -166,16 +170,7 @@ void compose_after_leftovers(GeneratorState& draws, Text& entry) {
 }
 
 TEST_P(ComposedEntriesTest, EntriesThatReadWhatTheOneBeforeLeftComeOutAsInTurn) {
-  const std::size_t count = 9 * GetParam().layout.window_entries + 5;
-  RandomSource source(3);
-  GeneratorState in_turn(source);
-  GeneratorState draws(source);
-  ComposedEntries entries(draws, count, GetParam().mode, compose_after_leftovers, GetParam().layout);
-  Text expected;
-  for (std::size_t i = 0; i < count; ++i) {
-    compose_after_leftovers(in_turn, expected);
-    ASSERT_EQ(entries.next(), expected.view()) << "entry " << i + 1;
-  }
+  expect_as_in_turn(compose_after_leftovers, 3, 9 * GetParam().layout.window_entries + 5, GetParam());
 }
 
 // A run stopped early (a signal, a full disk) must end at once, not after
