@@ -370,17 +370,19 @@ class WriteCalls(Base):
     def test_the_transcript_gets_large_writes_of_whole_rows(self):
         trace = self.path("trace")
         env = dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+        started = time.monotonic()
         with open(self.path("t.out"), "wb") as out:
             subprocess.run(["strace", "-qq", "-e", "trace=write", "-e", "signal=none", "-o", trace, PROGRAM,
                             "8000", "NULL:", "7"], cwd=self.dir, stdin=subprocess.DEVNULL, stdout=out, env=env,
                            check=True, timeout=60)
+        periods = int((time.monotonic() - started) / 0.1)  # a slow build also writes at each 100 ms
         with open(trace) as f:
             sizes = [int(l.rsplit("= ", 1)[1]) for l in f if re.match(r"write\(1,", l)]
         size = os.path.getsize(self.path("t.out"))
         self.assertEqual(sum(sizes), size)
         self.assertGreater(size, 10 * 65536)
         # Blocks of about 64 KiB, each ending on a row; the last takes the rest.
-        self.assertLessEqual(len(sizes), size // 65536 + 1)
+        self.assertLessEqual(len(sizes), size // 65536 + 1 + periods)
         with open(self.path("t.out"), "rb") as f:
             text = f.read()
         entries_from = text.index(b"Random Number Seed? 7\n") + 22  # the prompts are written as they wait
