@@ -73,7 +73,7 @@ ComposedEntries::ComposedEntries(GeneratorState& draws, std::uint64_t count, Mod
   planned_ = count / window + 2;
   run_start_ = draws.entry_start();
   try {
-    ring_.resize(2 * static_cast<std::size_t>(workers) + 2);
+    ring_.resize(static_cast<std::size_t>(workers) + 4);
     for (Window& w : ring_) {
       w.text.reserve(window * 192);
       w.ends.reserve(window);
@@ -169,6 +169,9 @@ void ComposedEntries::compose_window(std::uint64_t id, Window& window, Generator
   window.starts.clear();
   std::fill(window.table.begin(), window.table.end(), 0);
   window.error = nullptr;
+  // Read once: the reader writes the cache line that holds it at every
+  // entry.
+  const Compose compose = compose_;
   try {
     for (std::uint64_t i = 0; i < entries && !stopping_.load(std::memory_order_relaxed); ++i) {
       if (i < kFindable) {
@@ -177,7 +180,7 @@ void ComposedEntries::compose_window(std::uint64_t id, Window& window, Generator
         while (window.table[at] != 0) at = (at + 1) & (kTableSlots - 1);
         window.table[at] = static_cast<std::uint32_t>(i + 1);
       }
-      compose_(state, entry);
+      compose(state, entry);
       window.text.append(entry.view());
       window.ends.push_back(static_cast<std::uint32_t>(window.text.size()));
     }

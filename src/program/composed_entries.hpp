@@ -24,7 +24,7 @@ int usable_cpus();
 // placed where they cannot be met.
 struct WindowLayout {
   std::uint32_t window_entries = 2048;
-  int workers = 0;  // 0: one fewer than the CPUs the program may use, at most 4
+  int workers = 0;  // 0: one fewer than the CPUs the program may use, at most 8
   // Where window g starts: g x window_entries x this many half draws.
   std::uint32_t half_draws_per_entry = 85;
 };
@@ -54,7 +54,7 @@ class ComposedEntries {
   // How one entry is composed; tests substitute their own.
   using Compose = void (*)(GeneratorState& draws, Text& entry);
   using Layout = WindowLayout;
-  static constexpr int kMostWorkers = 4;
+  static constexpr int kMostWorkers = 8;
   static constexpr std::uint32_t kGiveUp = 512;  // entries of the reader's walk towards one window
 
   // Composes `count` entries from `draws`, which must outlive this object.
