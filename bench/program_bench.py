@@ -3,7 +3,7 @@
 
 1. composing one entry (the ComposeEntry microbenchmark, its median);
 2. the whole program without a terminal (answers on standard input, the
-   screen to /dev/null, the file on the local disk) against a floor that
+   screen to /dev/null, a new file on the local disk) against a floor that
    makes the same write calls with the same bytes (64 KiB of whole lines
    at a time), prepared in advance,
    interleaved run by run, medians and their ratio;
@@ -47,6 +47,11 @@ def file_bench(program, floor, peak_rss, directory, count, repeats=5):
     rss = 0
     with open(os.devnull, "w") as devnull:
         for _ in range(repeats):
+            # Each writes a new file: replacing one adds what the file system
+            # costs to empty it, the same for both.
+            for stale in (base + ".htm", base + "-floor.htm"):
+                if os.path.exists(stale):
+                    os.remove(stale)
             seconds, peak = run_program(program, f"{count}\n{base}\n42\n", devnull, peak_rss)
             programs.append(seconds)
             rss = max(rss, peak)

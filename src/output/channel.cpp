@@ -154,7 +154,12 @@ void Channels::open_output(int channel, std::string_view typed_name) {
         file.close_quietly();
         throw RuntimeError(err::kWriteProtected, on_disk + ": another program holds a lock on it");
       }
-      if (::ftruncate(file.fd(), 0) != 0) close_and_fail(file, on_disk);
+      // Emptied only when it holds something (looked at under the lock): on
+      // some file systems (ext4) a file emptied is sent to the disk whole
+      // when it is closed, its blocks allocated then and there, which a new
+      // file need not wait for.
+      if (::fstat(file.fd(), &info) != 0 || (info.st_size != 0 && ::ftruncate(file.fd(), 0) != 0))
+        close_and_fail(file, on_disk);
     }
     if (kind == Kind::kDiskFile) guard_file(file.fd());
     channels_[channel] = {kind, std::move(file), 0, 0, on_disk, {}, {}};
