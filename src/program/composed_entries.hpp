@@ -73,7 +73,9 @@ class ComposedEntries {
   std::uint64_t windows_met() const { return windows_met_; }
 
  private:
-  struct Window {
+  // A cache line or more of its own: a worker writes its slot at every entry,
+  // and the reader reads another.
+  struct alignas(64) Window {
     std::uint64_t id = UINT64_MAX;  // which window the slot holds
     bool done = false;
     std::string text;
@@ -116,11 +118,13 @@ class ComposedEntries {
   std::uint64_t released_ = 0;     // windows before this one are free
   int workers_waiting_ = 0;        // for room
   bool reader_waiting_ = false;    // for a window
-  std::atomic<bool> stopping_{false};
+  // On a cache line of its own: every worker reads it at every entry, and
+  // the reader writes its own place (below) at every entry.
+  alignas(64) std::atomic<bool> stopping_{false};
 
   // The reader's place: in window `current_` at `position_`, or (`in_turn_`)
   // composing itself, towards window `target_`.
-  bool in_turn_ = true;
+  alignas(64) bool in_turn_ = true;
   std::uint64_t current_ = 0;
   const Window* reading_ = nullptr;  // window `current_`, once composed
   std::size_t position_ = 0;
