@@ -54,6 +54,8 @@ class ComposedEntries {
   // How one entry is composed; tests substitute their own.
   using Compose = void (*)(GeneratorState& draws, Text& entry);
   using Layout = WindowLayout;
+  // More would compose a little faster, but their windows would take a
+  // run's memory past 8 MiB.
   static constexpr int kMostWorkers = 8;
   static constexpr std::uint32_t kGiveUp = 512;  // entries of the reader's walk towards one window
 
@@ -107,7 +109,8 @@ class ComposedEntries {
   std::uint64_t unread_;
   Text entry_;  // an entry composed in turn
 
-  // The workers' windows, a ring.
+  // The workers' windows, a ring: a window for each worker to compose,
+  // and some composed ahead.
   std::vector<Window> ring_;
   std::vector<Worker> workers_;
   EntryStart run_start_{};
