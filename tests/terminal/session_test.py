@@ -595,20 +595,26 @@ class TerminalSession(unittest.TestCase):
         p.wait_for(lambda: "ready$" in "\n".join(p.rows()))
         p.type_line(f"'{PROGRAM}' 3000000 big 9")
         path = os.path.join(self.dir, "big.htm")
-        p.wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 200000)
+
+        def entry_blocks(rows):
+            """The texts between two empty rows: entries, whole on the screen."""
+            blocks, block = [], []
+            for line in rows:
+                if line.strip():
+                    block.append(line)
+                elif block:
+                    blocks.append("".join(l.ljust(80) for l in block).rstrip(" "))
+                    block = []
+            return blocks
+
+        # A stop shows the last frame, drawn up to a flush period before:
+        # the screen must be full of entries first, not only the file.
+        p.wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 200000 and len(entry_blocks(p.rows())) > 5)
         p.keys("C-z")
         p.wait_for(lambda: "Stopped" in "\n".join(p.rows()))
-        shown = p.tmux("capture-pane", "-p", "-J").split("\n")
+        blocks = entry_blocks(p.tmux("capture-pane", "-p", "-J").split("\n"))
         with open(path, "rb") as f:
             written = f.read().decode("cp437")
-        # The entries between two empty rows are whole on the screen.
-        blocks, block = [], []
-        for line in shown:
-            if line.strip():
-                block.append(line)
-            elif block:
-                blocks.append("".join(l.ljust(80) for l in block).rstrip(" "))
-                block = []
         self.assertGreater(len(blocks), 3)
         for entry in blocks[1:-1]:  # the first may have begun above the screen, the last be cut by the prompt
             self.assertIn(f". {entry} <br>\r\n", written)
