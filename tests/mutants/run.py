@@ -58,6 +58,8 @@ MUTANTS = [
      'std::string_view("*?\\0", 3)', 'std::string_view("*?", 2)'),
     ("no lock against a second writer", "src/output/channel.cpp",
      "::flock(fd, LOCK_EX | LOCK_NB)", "0"),
+    ("a file that holds something not emptied", "src/output/channel.cpp",
+     "info.st_size != 0 && ::ftruncate", "info.st_size == 0 && ::ftruncate"),
     ("a torn line not cut back", "src/output/channel.cpp",
      "::ftruncate(open.file.fd(), open.whole_lines)", "0"),
     ("file-size limit ends by its signal", "src/program/main.cpp",
