@@ -3,12 +3,15 @@
 
 1. composing one entry (the ComposeEntry microbenchmark, its median);
 2. the whole program without a terminal (answers on standard input, the
-   screen to /dev/null, a new file on the local disk) against a floor that
-   makes the same write calls with the same bytes (64 KiB of whole lines
-   at a time), prepared in advance,
+   screen to /dev/null, a new file on the local disk, then replacing the
+   file it wrote before) against a floor that makes the same write calls
+   with the same bytes (64 KiB of whole lines at a time), prepared in
+   advance, to a new file or replacing one likewise,
    interleaved run by run, medians and their ratio;
 3. composing and showing alone: the output path NULL:, against the floor;
-4. the terminal output per entry on a pseudo-terminal read as fast as it can\n   be: bytes and write calls, for a short run and for long ones at 80x25 and\n   40x10 (plain lines).
+4. the terminal output per entry on a pseudo-terminal read as fast as it can
+   be: bytes and write calls, for a short run and for long ones at 80x25 and
+   40x10 (plain lines).
 
   bench/program_bench.py BUILD_DIR [COUNTS...]     (default counts: 10000 1000000)
 """
@@ -39,19 +42,22 @@ def run_program(program, answers, stdout, peak_rss):
     return elapsed, int(err.split()[-1])
 
 
-def file_bench(program, floor, peak_rss, directory, count, repeats=5):
+def file_bench(program, floor, peak_rss, directory, count, replace, repeats=5):
     """Medians per entry of the program, of the floor, of the program with
-    NULL: (composing and showing alone), run in turn; and the peak memory."""
+    NULL: (composing and showing alone), run in turn; and the peak memory.
+    Program and floor each write a new file, or (`replace`) replace the one
+    they wrote before, which adds what the file system costs to empty it."""
     base = os.path.join(directory, "bench")
     programs, floors, nulls = [], [], []
     rss = 0
     with open(os.devnull, "w") as devnull:
         for _ in range(repeats):
-            # Each writes a new file: replacing one adds what the file system
-            # costs to empty it, the same for both.
             for stale in (base + ".htm", base + "-floor.htm"):
-                if os.path.exists(stale):
+                if os.path.exists(stale) and not replace:
                     os.remove(stale)
+                elif replace and not os.path.exists(stale):
+                    with open(stale, "wb") as f:
+                        f.write(b"x" * (count * 140))  # about what it will hold
             seconds, peak = run_program(program, f"{count}\n{base}\n42\n", devnull, peak_rss)
             programs.append(seconds)
             rss = max(rss, peak)
@@ -122,12 +128,14 @@ def main():
     try:
         print(f"composing one entry: {compose_bench(build):.0f} ns (median)")
         results = {}
-        print(f"{'entries':>10} {'program us/entry':>17} {'floor us/entry':>15} {'ratio':>6} "
+        print(f"{'entries':>10} {'file':>8} {'program us/entry':>17} {'floor us/entry':>15} {'ratio':>6} "
               f"{'NULL: us/entry':>15} {'NULL:/floor':>12} {'peak RSS KiB':>13}")
         for count in counts:
-            p, f, n, rss = file_bench(program, floor, peak_rss, directory, count)
-            results[count] = rss
-            print(f"{count:>10} {p * 1e6:>17.3f} {f * 1e6:>15.3f} {p / f:>6.3f} {n * 1e6:>15.3f} {n / f:>12.3f} {rss:>13}")
+            for replace in (False, True):
+                p, f, n, rss = file_bench(program, floor, peak_rss, directory, count, replace)
+                results[count] = max(rss, results.get(count, 0))
+                print(f"{count:>10} {'replaced' if replace else 'new':>8} {p * 1e6:>17.3f} {f * 1e6:>15.3f} "
+                      f"{p / f:>6.3f} {n * 1e6:>15.3f} {n / f:>12.3f} {rss:>13}")
         if len(counts) > 1:
             print(f"peak RSS growth from {counts[0]} to {counts[-1]} entries: "
                   f"{results[counts[-1]] - results[counts[0]]} KiB")
