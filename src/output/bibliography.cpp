@@ -14,6 +14,14 @@ std::string heading_line() {
 
 void write_heading_line(Channels& channels, int channel) { channels.write_line(channel, {heading_line()}); }
 
+std::size_t put_entry_prefix(float entry_number, char* at) {
+  TextBuffer<16> number;  // any number text fits
+  append_number_text(number, entry_number);
+  __builtin_memcpy(at, number.view().data(), 16);  // the buffer has room to spare: one fixed move
+  __builtin_memcpy(at + number.size(), ". ", 2);
+  return number.size() + 2;
+}
+
 void write_entry_line(Channels& channels, int channel, float entry_number, std::string_view entry_text) {
   TextBuffer<16> number;  // any number text fits
   append_number_text(number, entry_number);

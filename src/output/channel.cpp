@@ -219,7 +219,7 @@ void Channels::write_line(int channel, std::initializer_list<std::string_view> t
   if (open.kind == Kind::kDiskFile) {
     for (const std::string_view text : texts) open.held += text;
     open.held += "\r\n";
-    open.held_ends.push_back(open.held.size());
+    open.held_ends.push_back(static_cast<std::uint32_t>(open.held.size()));
     return;
   }
   line_.clear();
@@ -244,18 +244,36 @@ void Channels::write_held_lines(int channel) {
   const auto it = channels_.find(channel);
   if (it == channels_.end() || it->second.held.empty()) return;
   OpenChannel& open = it->second;
-  const std::vector<std::size_t>& ends = open.held_ends;
+  try {
+    write_lines(open, open.held, open.held_ends);
+  } catch (...) {
+    open.held.clear();
+    open.held_ends.clear();
+    throw;
+  }
+  open.held.clear();
+  open.held_ends.clear();
+}
+
+void Channels::write_lines(int channel, std::string_view lines, std::span<const std::uint32_t> ends) {
+  const auto it = channels_.find(channel);
+  if (it == channels_.end()) throw RuntimeError(err::kChannelNotOpen);
+  write_lines(it->second, lines, ends);
+}
+
+void Channels::write_lines(OpenChannel& open, std::string_view lines, std::span<const std::uint32_t> ends) {
+  if (lines.empty()) return;
   const off_t start = open.written;
   std::size_t done = 0;
-  const auto stored_whole = [&] {  // the held lines stored whole once `done` bytes are
+  const auto stored_whole = [&] {  // the lines stored whole once `done` bytes are
     return static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), done) - ends.begin());
   };
   const auto full = [&] { return RuntimeError(err::kDiskFull, open.name + ": disk full, or its size limit reached"); };
   try {
-    while (done < open.held.size()) {
+    while (done < lines.size()) {
       // A fault elsewhere is ending the program: nothing more is written.
       while (!begin_guarded_write()) ::pause();
-      const ssize_t written = write_(open.fd(), open.held.data() + done, open.held.size() - done, open.written);
+      const ssize_t written = write_(open.fd(), lines.data() + done, lines.size() - done, open.written);
       end_guarded_write();
       if (written < 0) {
         if (errno != EINTR) fail_with_errno(errno, open.name);
@@ -265,28 +283,24 @@ void Channels::write_held_lines(int channel) {
       if (written == 0) throw full();
       done += static_cast<std::size_t>(written);
       open.written += written;
-      const std::size_t lines = stored_whole();
-      if (lines > 0) {
-        open.whole_lines = start + static_cast<off_t>(ends[lines - 1]);
+      const std::size_t whole = stored_whole();
+      if (whole > 0) {
+        open.whole_lines = start + static_cast<off_t>(ends[whole - 1]);
         guard_whole_lines(open.whole_lines);
       }
       // Stopped at a line end, the next write tells why, as the next line's
       // own would have; within a line, the line is torn: the disk is full.
       // A stop that came meanwhile may be what cut the write short.
-      if (done < open.held.size() && (lines == 0 || ends[lines - 1] != done)) {
+      if (done < lines.size() && (whole == 0 || ends[whole - 1] != done)) {
         stop_if_requested();
         throw full();
       }
     }
   } catch (...) {
     lines_stored_ = stored_whole();
-    open.held.clear();
-    open.held_ends.clear();
     throw;
   }
   lines_stored_ = ends.size();
-  open.held.clear();
-  open.held_ends.clear();
 }
 
 void Channels::close_channel(int channel) {

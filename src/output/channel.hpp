@@ -2,8 +2,10 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +77,9 @@ class Channels {
   // many of the held ones those are, and the error is the one the first
   // line not stored whole would have met written alone.
   void write_held_lines(int channel);
+  // Writes whole lines to a disk file's channel, as write_held_lines writes
+  // the lines it holds: line i ends at ends[i] of `lines`.
+  void write_lines(int channel, std::string_view lines, std::span<const std::uint32_t> ends);
   std::size_t lines_stored() const { return lines_stored_; }
   // Closing a channel that is not open does nothing.
   void close_channel(int channel);
@@ -90,15 +95,16 @@ class Channels {
  private:
   struct OpenChannel {
     Kind kind;
-    File file;                           // the file, device or pipe; none for the named devices but ports
-    off_t written = 0;                   // bytes written so far (disk files are written from 0 on)
-    off_t whole_lines = 0;               // where the last line end written ends
-    std::string name;                    // as the file system got it ("standard output" for CONS:), for messages
-    std::string held;                    // a disk file's lines not yet written
-    std::vector<std::size_t> held_ends;  // where each of them ends in `held`
+    File file;                             // the file, device or pipe; none for the named devices but ports
+    off_t written = 0;                     // bytes written so far (disk files are written from 0 on)
+    off_t whole_lines = 0;                 // where the last line end written ends
+    std::string name;                      // as the file system got it ("standard output" for CONS:), for messages
+    std::string held;                      // a disk file's lines not yet written
+    std::vector<std::uint32_t> held_ends;  // where each of them ends in `held`
     // Where writes go: the file, or standard output for "CONS:".
     int fd() const { return kind == Kind::kConsoleOut ? 1 : file.fd(); }
   };
+  void write_lines(OpenChannel& open, std::string_view lines, std::span<const std::uint32_t> ends);
   // One line to a device, pipe or FIFO, retried until all of it is taken.
   void write_bytes(OpenChannel& open, std::string_view bytes);
   // Waits until `fd` takes bytes again; the screen is shown first.

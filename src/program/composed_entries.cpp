@@ -4,10 +4,13 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 
 #include "generator/entry_composer.hpp"
 #include "generator/random_source.hpp"
+#include "output/bibliography.hpp"
+#include "text/number_reader.hpp"
 #include "text/way_out.hpp"
 
 namespace quorvex {
@@ -22,6 +25,10 @@ constexpr std::size_t kWorkerStack = 1024 * 1024;
 constexpr std::size_t kFindable = 512;
 constexpr std::size_t kTableSlots = 2 * kFindable;  // a power of two
 
+// Lines of entries composed in turn are handed over about this many bytes
+// at a time.
+constexpr std::size_t kTurnBytes = 256 * 1024;
+
 std::size_t hash_of(const EntryStart& start) { return (start.lcg * 0x9E3779B1u) >> 22 & (kTableSlots - 1); }
 
 // Signals are the main thread's business (it owns the terminal and the stop
@@ -33,6 +40,28 @@ sigset_t worker_signal_mask() {
   sigfillset(&mask);
   for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&mask, fault);
   return mask;
+}
+
+// Makes the lines of `count` entries of a window, from entry `from` on,
+// numbered from `number`, where they were composed: each entry's prefix
+// goes into the room before it, and the line is moved back to follow the
+// line before. A prefix is never longer than the room, so the lines never
+// overtake the entries still to be read. `ends` then tells where each
+// line ends among them.
+EntryLines make_lines(std::string& text, std::vector<std::uint32_t>& ends, std::size_t from, std::size_t count,
+                      std::uint64_t number) {
+  char* const data = text.data();
+  const std::uint32_t begin = from == 0 ? 0 : ends[from - 1];
+  std::uint32_t in = begin, out = begin;
+  for (std::size_t i = from; i < from + count; ++i) {
+    const std::uint32_t entry = in + static_cast<std::uint32_t>(kEntryPrefixRoom), end = ends[i];
+    out += static_cast<std::uint32_t>(put_entry_prefix(single_of(number++), data + out));
+    std::memmove(data + out, data + entry, end - entry);
+    out += end - entry;
+    in = end;
+    ends[i] = out - begin;
+  }
+  return {std::string_view(data + begin, out - begin), std::span(ends).subspan(from, count)};
 }
 
 }  // namespace
@@ -64,6 +93,7 @@ ComposedEntries::ComposedEntries(GeneratorState& draws, std::uint64_t count, Mod
     : draws_(draws),
       compose_(compose ? compose : static_cast<Compose>(compose_entry)),
       layout_(layout),
+      count_(count),
       unread_(count) {
   if (mode != Mode::kAhead || draws.scripted() || layout.window_entries == 0) return;
   const int workers = layout.workers > 0 ? layout.workers : std::min(usable_cpus() - 1, kMostWorkers);
@@ -180,8 +210,10 @@ void ComposedEntries::compose_window(std::uint64_t id, Window& window, Generator
         while (window.table[at] != 0) at = (at + 1) & (kTableSlots - 1);
         window.table[at] = static_cast<std::uint32_t>(i + 1);
       }
+      window.text.resize(window.text.size() + kEntryPrefixRoom);
       compose(state, entry);
       window.text.append(entry.view());
+      window.text.append(kEntryLineEnd);
       window.ends.push_back(static_cast<std::uint32_t>(window.text.size()));
     }
   } catch (...) {
@@ -210,26 +242,77 @@ void ComposedEntries::release_before(std::uint64_t id) {
 
 std::string_view ComposedEntries::next() {
   if (unread_ == 0) return {};
-  --unread_;
   if (!in_turn_) {
     if (!reading_) reading_ = &wait_for(current_);
     const Window& window = *reading_;
     if (position_ < window.ends.size()) {
-      const std::size_t begin = position_ == 0 ? 0 : window.ends[position_ - 1];
-      const std::size_t end = window.ends[position_++];
+      --unread_;
+      const std::size_t begin = (position_ == 0 ? 0 : window.ends[position_ - 1]) + kEntryPrefixRoom;
+      const std::size_t end = window.ends[position_++] - kEntryLineEnd.size();
       return {window.text.data() + begin, end - begin};
     }
-    if (window.error) std::rethrow_exception(window.error);
-    // Its walk ends here: the reader's goes on from there, in turn.
-    draws_.start_from(window.end);
-    in_turn_ = true;
-    reading_ = nullptr;
-    target_ = current_ + 1;
-    towards_target_ = 0;
-    release_before(target_);
+    leave_window();
   }
+  if (meet_or_compose()) return next();
+  --unread_;
+  return entry_.view();
+}
+
+EntryLines ComposedEntries::next_lines() {
+  if (turn_error_) std::rethrow_exception(turn_error_);
+  if (unread_ == 0) return {};
+  if (!in_turn_) {
+    if (!reading_) reading_ = &wait_for(current_);
+    Window& window = *reading_;
+    if (position_ < window.ends.size()) {
+      const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(window.ends.size() - position_, unread_));
+      const EntryLines lines = make_lines(window.text, window.ends, position_, count, count_ - unread_ + 1);
+      position_ += count;
+      unread_ -= count;
+      return lines;
+    }
+    leave_window();
+  }
+  turn_lines_.clear();
+  turn_ends_.clear();
+  while (unread_ > 0 && turn_lines_.size() < kTurnBytes) {
+    bool met;
+    try {
+      met = meet_or_compose();
+    } catch (...) {
+      if (turn_ends_.empty()) throw;
+      turn_error_ = std::current_exception();  // after the lines before it
+      break;
+    }
+    if (met) {
+      if (turn_ends_.empty()) return next_lines();
+      break;
+    }
+    const std::size_t at = turn_lines_.size();
+    turn_lines_.resize(at + kEntryPrefixRoom);
+    turn_lines_.resize(at + put_entry_prefix(single_of(count_ - unread_ + 1), turn_lines_.data() + at));
+    turn_lines_.append(entry_.view());
+    turn_lines_.append(kEntryLineEnd);
+    turn_ends_.push_back(static_cast<std::uint32_t>(turn_lines_.size()));
+    --unread_;
+  }
+  return {turn_lines_, turn_ends_};
+}
+
+void ComposedEntries::leave_window() {
+  if (reading_->error) std::rethrow_exception(reading_->error);
+  // Its walk ends here: the reader's goes on from there, in turn.
+  draws_.start_from(reading_->end);
+  in_turn_ = true;
+  reading_ = nullptr;
+  target_ = current_ + 1;
+  towards_target_ = 0;
+  release_before(target_);
+}
+
+bool ComposedEntries::meet_or_compose() {
   while (target_ < planned_) {
-    const Window& window = wait_for(target_);
+    Window& window = wait_for(target_);
     if (const long met = window.find(draws_.entry_start()); met >= 0) {
       // From here on the window's entries are the run's.
       ++windows_met_;
@@ -237,8 +320,7 @@ std::string_view ComposedEntries::next() {
       current_ = target_;
       reading_ = &window;
       position_ = static_cast<std::size_t>(met);
-      ++unread_;
-      return next();
+      return true;
     }
     if (towards_target_ < kGiveUp) break;
     ++target_;  // not met: the next window, still in turn
@@ -248,7 +330,7 @@ std::string_view ComposedEntries::next() {
   ++towards_target_;
   ++composed_in_turn_;
   compose_(draws_, entry_);
-  return entry_.view();
+  return false;
 }
 
 }  // namespace quorvex

@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,18 @@ struct WindowLayout {
   std::uint32_t half_draws_per_entry = 85;
 };
 
+// Lines of a bibliography file, whole and in order: line i ends at
+// ends[i] of `bytes`.
+struct EntryLines {
+  std::string_view bytes;
+  std::span<const std::uint32_t> ends;
+  bool empty() const { return ends.empty(); }
+  std::string_view line(std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+    return bytes.substr(begin, ends[i] - begin);
+  }
+};
+
 // The entries of a run, handed over in order, composed ahead on the CPUs
 // the program may use, the same bytes as composing them in turn.
 //
@@ -48,6 +61,11 @@ struct WindowLayout {
 // With one CPU, a scripted draw source, or a count a few windows cover,
 // entries are composed in turn, on demand. An error thrown composing an
 // entry comes out of `next` at that entry, wherever it was composed.
+//
+// The entries come one by one (`next`) or as the file's lines, many at a
+// time (`next_lines`), not both in one run. A worker leaves room before
+// each entry for its number and puts the line's end after it, so a
+// window's lines are made where it was composed, without a copy.
 class ComposedEntries {
  public:
   enum class Mode { kAhead, kInTurn };
@@ -68,6 +86,10 @@ class ComposedEntries {
 
   // The next entry's text, valid until the next call; empty after `count`.
   std::string_view next();
+  // The lines of the next entries, numbered on from 1, valid until the
+  // next call; none after `count`. Where composing an entry failed, the
+  // lines before it come first, and the next call throws.
+  EntryLines next_lines();
 
   bool composing_ahead() const { return !workers_.empty(); }
   // Entries the reader's walk composed itself, and windows it met.
@@ -80,8 +102,8 @@ class ComposedEntries {
   struct alignas(64) Window {
     std::uint64_t id = UINT64_MAX;  // which window the slot holds
     bool done = false;
-    std::string text;
-    std::vector<std::uint32_t> ends;   // where each entry ends in `text`
+    std::string text;                  // each entry with room before it and its line's end after
+    std::vector<std::uint32_t> ends;   // where each entry's line end ends in `text`
     std::vector<std::uint32_t> table;  // index + 1 of the first starts, by their hash; 0 free
     std::vector<EntryStart> starts;
     EntryStart end{};
@@ -95,6 +117,11 @@ class ComposedEntries {
   };
 
   static void* run_worker(void* worker);
+  // The reader's walk, in turn: into a window it meets (true), or one
+  // entry composed into `entry_`.
+  bool meet_or_compose();
+  // At the end of the window read: its error, or on in turn from its end.
+  void leave_window();
   void work();
   void compose_window(std::uint64_t id, Window& window, GeneratorState& state, Text& entry);
   Window& slot(std::uint64_t id) { return ring_[id % ring_.size()]; }
@@ -106,8 +133,13 @@ class ComposedEntries {
   GeneratorState& draws_;
   Compose compose_;
   Layout layout_;
+  std::uint64_t count_;
   std::uint64_t unread_;
   Text entry_;  // an entry composed in turn
+  // Lines of entries composed in turn, and where composing the next failed.
+  std::string turn_lines_;
+  std::vector<std::uint32_t> turn_ends_;
+  std::exception_ptr turn_error_;
 
   // The workers' windows, a ring: a window for each worker to compose,
   // and some composed ahead.
@@ -129,7 +161,7 @@ class ComposedEntries {
   // composing itself, towards window `target_`.
   alignas(64) bool in_turn_ = true;
   std::uint64_t current_ = 0;
-  const Window* reading_ = nullptr;  // window `current_`, once composed
+  Window* reading_ = nullptr;  // window `current_`, once composed
   std::size_t position_ = 0;
   std::uint64_t target_ = 0;
   std::uint32_t towards_target_ = 0;

@@ -65,7 +65,7 @@ void Driver::run() {
   const std::uint64_t last = entries_for_count(entry_count);
   const auto composed = std::make_unique<ComposedEntries>(*draws, last);
   if (channels_.holds_lines(kOutputChannel))
-    write_held_entries(*composed, last);
+    write_held_entries(*composed);
   else
     write_entries(*composed, last);
 
@@ -89,7 +89,13 @@ void Driver::show_entry(std::string_view entry) {
 class Driver::OutputDue {
  public:
   explicit OutputDue(std::chrono::milliseconds period) : period_(period) { done(); }
-  bool now() { return ++looks_ % 16 == 0 && clock() >= due_; }
+  // After `entries` more entries.
+  bool now(std::size_t entries = 1) {
+    looks_ += entries;
+    if (looks_ < 16) return false;
+    looks_ = 0;
+    return clock() >= due_;
+  }
   void done() { due_ = clock() + period_; }
 
  private:
@@ -100,7 +106,7 @@ class Driver::OutputDue {
   }
   std::chrono::nanoseconds period_;
   std::chrono::nanoseconds due_{};
-  unsigned looks_ = 0;
+  std::size_t looks_ = 0;
 };
 
 // A device, pipe or FIFO gets each line as its entry is put on the screen;
@@ -127,31 +133,49 @@ void Driver::write_entries(ComposedEntries& entries, std::uint64_t last) {
   }
 }
 
-// A disk file's lines are written together, about 64 KiB at a time and at
-// least once a flush period, and only then are their entries put on the
-// screen: the screen never shows an entry the file does not hold, and each
-// entry goes to the screen as it would, one after the other, only later. A
-// write that stores part of the lines ends the run at the first line not
-// stored whole, as writing that line alone would have: the entries before
-// it and that one are shown, the file keeps the lines stored whole.
-void Driver::write_held_entries(ComposedEntries& entries, std::uint64_t last) {
-  constexpr std::size_t kWriteBytes = 64 * 1024;
+namespace {
+
+// The entry in its line: after the number's prefix, before the line's end.
+std::string_view entry_in_line(std::string_view line, std::uint64_t entry_number) {
+  char prefix[kEntryPrefixRoom];
+  const std::size_t size = put_entry_prefix(single_of(entry_number), prefix);
+  return line.substr(size, line.size() - size - kEntryLineEnd.size());
+}
+
+}  // namespace
+
+// A disk file's lines are written many together, as they come composed (a
+// window's, or a few hundred KiB composed in turn), and only then are their
+// entries put on the screen: the screen never shows an entry the file does
+// not hold, and each entry goes to the screen as it would, one after the
+// other, only later. A write that stores part of the lines ends the run at
+// the first line not stored whole, as writing that line alone would have:
+// the entries before it and that one are shown, the file keeps the lines
+// stored whole.
+void Driver::write_held_entries(ComposedEntries& entries) {
   OutputDue due(console_.flush_period());
-  // The entries whose lines are held, to be shown once written; none when
-  // nobody sees the screen.
   const bool seen = console_.shown();
-  std::string held;
-  std::vector<std::size_t> held_ends;
-  const auto write_and_show = [&] {
-    std::size_t shown = 0;
+  std::uint64_t entry_number = 1;  // of the next line
+  for (;;) {
+    if (between_entries_) between_entries_();  // all before is written and shown
+    EntryLines lines;
+    try {
+      lines = entries.next_lines();
+    } catch (...) {
+      // Composing this entry failed: what came before is written and shown,
+      // and this entry's row begun, as when each is shown at once.
+      if (seen) console_.end_line();
+      throw;
+    }
+    if (lines.empty()) return;
     // Every entry written is shown, also when a stop comes meanwhile: the
     // screen then stands after the file's last line, as the stop finds it.
     const auto show_up_to = [&](std::size_t count) {
+      if (!seen) return;
       int stop = 0;
-      for (; shown < count && shown < held_ends.size(); ++shown) {
-        const std::size_t begin = shown == 0 ? 0 : held_ends[shown - 1];
+      for (std::size_t i = 0; i < count && i < lines.ends.size(); ++i) {
         try {
-          show_entry(std::string_view(held).substr(begin, held_ends[shown] - begin));
+          show_entry(entry_in_line(lines.line(i), entry_number + i));
         } catch (const StopSignal& s) {
           stop = s.signal_number();
         }
@@ -159,48 +183,18 @@ void Driver::write_held_entries(ComposedEntries& entries, std::uint64_t last) {
       if (stop != 0) throw StopSignal(stop);
     };
     try {
-      channels_.write_held_lines(kOutputChannel);
+      channels_.write_lines(kOutputChannel, lines.bytes, lines.ends);
     } catch (const RuntimeError&) {
       show_up_to(channels_.lines_stored() + 1);  // the first line not stored whole was its entry's
       throw;
     }
-    show_up_to(held_ends.size());
-    held.clear();
-    held_ends.clear();
-  };
-  for (std::uint64_t entry_number = 1; entry_number <= last; ++entry_number) {
-    std::string_view entry;
-    try {
-      if (between_entries_) between_entries_();
-      entry = entries.next();
-    } catch (const StopSignal&) {
-      // The lines made so far are written whole and their entries shown,
-      // so that the screen stands after the file's last line.
-      try {
-        write_and_show();
-      } catch (const RuntimeError&) {
-      }
-      throw;
-    } catch (...) {
-      // Composing this entry failed: what came before is written and shown
-      // first, and this entry's row begun, as when each is shown at once.
-      write_and_show();
-      if (seen) console_.end_line();
-      throw;
-    }
-    write_entry_line(channels_, kOutputChannel, single_of(entry_number), entry);
-    if (seen) {
-      held += entry;
-      held_ends.push_back(held.size());
-    }
-    if (channels_.held_bytes(kOutputChannel) >= kWriteBytes) write_and_show();
-    if (due.now()) {
-      write_and_show();  // the file first, then the screen may show it
+    show_up_to(lines.ends.size());
+    entry_number += lines.ends.size();
+    if (due.now(lines.ends.size())) {
       console_.flush();
       due.done();
     }
   }
-  write_and_show();
 }
 
 }  // namespace quorvex

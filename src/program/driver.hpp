@@ -31,8 +31,8 @@ std::uint64_t entries_for_count(float count);
 // location() then tells the step that was running.
 class Driver {
  public:
-  // `between_entries` runs before each entry (the platform's chance to stop
-  // on a signal).
+  // `between_entries` runs before each entry, or each run of a disk file's
+  // lines (the platform's chance to stop on a signal).
   Driver(Console& console, Channels& channels, RandomSource& source, std::function<void()> between_entries = {})
       : console_(console), channels_(channels), source_(source), between_entries_(std::move(between_entries)) {}
 
@@ -43,7 +43,7 @@ class Driver {
   class OutputDue;
   void show_entry(std::string_view entry);
   void write_entries(ComposedEntries& entries, std::uint64_t last);
-  void write_held_entries(ComposedEntries& entries, std::uint64_t last);
+  void write_held_entries(ComposedEntries& entries);
 
   Console& console_;
   Channels& channels_;

@@ -15,6 +15,8 @@
 #include "generator/entry_composer.hpp"
 #include "generator/random_source.hpp"
 #include "support.hpp"
+#include "text/number_reader.hpp"
+#include "text/number_text.hpp"
 #include "text/runtime_error.hpp"
 
 namespace quorvex {
@@ -90,6 +92,54 @@ TEST_P(ComposedEntriesTest, HandsOverTheEntriesOfComposingInTurn) {
   }
 }
 
+// The file's lines of those entries, numbered from 1.
+std::vector<std::string> lines_of(const std::vector<std::string>& entries, std::size_t count) {
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string line;
+    append_number_text(line, single_of(std::uint64_t{i + 1}));
+    lines.push_back(line + ". " + entries[i] + " <br>\r\n");
+  }
+  return lines;
+}
+
+// All the lines `next_lines` hands over, until it hands over none or throws;
+// `error` then tells which.
+std::vector<std::string> all_lines(ComposedEntries& entries, int* error = nullptr) {
+  std::vector<std::string> lines;
+  try {
+    for (EntryLines some = entries.next_lines(); !some.empty(); some = entries.next_lines()) {
+      EXPECT_EQ(some.bytes.size(), some.ends.back());
+      for (std::size_t i = 0; i < some.ends.size(); ++i) lines.emplace_back(some.line(i));
+    }
+  } catch (const RuntimeError& e) {
+    if (!error) throw;
+    *error = e.number();
+  }
+  return lines;
+}
+
+// The lines made where the entries were composed, the numbers put before
+// them there, are those of composing in turn, for counts on both sides of
+// a window's end and runs of lines composed in turn of more than one
+// write's worth.
+TEST_P(ComposedEntriesTest, HandsOverTheLinesOfComposingInTurn) {
+  const Way& way = GetParam();
+  const std::size_t w = way.layout.window_entries;
+  for (const std::uint32_t state : {0x2468ACE1u, 0x80000000u}) {
+    const std::vector<std::string> expected = lines_of(composed_in_turn(state, 9 * w + 100), 9 * w + 100);
+    for (const std::size_t count : {std::size_t{1}, w, w + 1, 9 * w + 100}) {
+      SCOPED_TRACE(::testing::Message() << "state " << state << ", count " << count);
+      RandomSource source(state);
+      GeneratorState draws(source);
+      ComposedEntries entries(draws, count, way.mode, nullptr, way.layout);
+      const std::vector<std::string> lines = all_lines(entries);
+      ASSERT_EQ(lines.size(), count);
+      for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(lines[i], expected[i]) << "line " << i + 1;
+    }
+  }
+}
+
 // The program's own windows, over a run long enough for all its workers.
 TEST(ComposedEntries, TheProgramsWindowsGiveTheEntriesOfComposingInTurn) {
   const std::size_t count = 200'000;
@@ -129,6 +179,29 @@ TEST_P(ComposedEntriesTest, AnErrorComposingAnEntryComesAtThatEntry) {
   }
 }
 
+// The lines before the entry that failed come first, whole; then the error.
+TEST_P(ComposedEntriesTest, AnErrorComposingAnEntryComesAfterTheLinesBeforeIt) {
+  const Way& way = GetParam();
+  const std::size_t w = way.layout.window_entries;
+  constexpr std::uint32_t kState = 12345;
+  const std::vector<std::string> expected = lines_of(composed_in_turn(kState, 4 * w + 1), 4 * w + 1);
+  for (const std::size_t failing_entry : {std::size_t{1}, w, w + 1, 3 * w + 1}) {
+    SCOPED_TRACE(failing_entry);
+    RandomSource source(kState);
+    GeneratorState start(source);
+    for (std::size_t i = 1; i < failing_entry; ++i) compose_entry(start);
+    g_failing_lcg = start.generator_state();
+    GeneratorState draws(source);
+    ComposedEntries entries(draws, 4 * w + 1, way.mode, compose_failing_at, way.layout);
+    int error = 0;
+    const std::vector<std::string> lines = all_lines(entries, &error);
+    EXPECT_EQ(error, err::kTextTooLong);
+    ASSERT_EQ(lines.size(), failing_entry - 1);
+    for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], expected[i]) << "line " << i + 1;
+    EXPECT_EQ(testing::error_of([&] { entries.next_lines(); }), err::kTextTooLong) << "and at every call after";
+  }
+}
+
 // Entries of every length up to the longest there is, chosen by the draws
 // (so that every walk composes the same from the same start): each comes
 // out as composed, its neighbours untouched.
@@ -157,6 +230,23 @@ void expect_as_in_turn(ComposedEntries::Compose compose, std::uint32_t state, st
 
 TEST_P(ComposedEntriesTest, EntriesOfEveryLengthComeOutWhole) {
   expect_as_in_turn(compose_of_every_length, 1, 6 * GetParam().layout.window_entries + 5, GetParam());
+}
+
+// And as lines, each entry moved back behind the shorter prefix before it.
+TEST_P(ComposedEntriesTest, LinesOfEntriesOfEveryLengthComeOutWhole) {
+  const Way& way = GetParam();
+  const std::size_t count = 6 * way.layout.window_entries + 5;
+  RandomSource source(1);
+  GeneratorState in_turn(source);
+  std::vector<std::string> entries_in_turn;
+  Text entry;
+  for (std::size_t i = 0; i < count; ++i) {
+    compose_of_every_length(in_turn, entry);
+    entries_in_turn.emplace_back(entry.view());
+  }
+  GeneratorState draws(source);
+  ComposedEntries entries(draws, count, way.mode, compose_of_every_length, way.layout);
+  EXPECT_EQ(all_lines(entries), lines_of(entries_in_turn, count));
 }
 
 // An entry that reads what the one before left in the shared variables: a
