@@ -4,9 +4,9 @@
 1. composing one entry (the ComposeEntry microbenchmark, its median);
 2. the whole program without a terminal (answers on standard input, the
    screen to /dev/null, a new file on the local disk, then replacing the
-   file it wrote before) against a floor that makes the same write calls
-   with the same bytes (64 KiB of whole lines at a time), prepared in
-   advance, to a new file or replacing one likewise,
+   file it wrote before) against a floor that writes the same bytes,
+   64 KiB of whole lines at a time, prepared in advance, to a new file or
+   replacing one likewise,
    interleaved run by run, medians and their ratio;
 3. composing and showing alone: the output path NULL:, against the floor;
 4. the terminal output per entry on a pseudo-terminal read as fast as it can

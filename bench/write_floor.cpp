@@ -1,7 +1,7 @@
 // The floor the program is measured against: reads a bibliography file the
-// program wrote and, timed, writes it again to a new file with the write
-// calls the program makes: the heading line, then whole lines together,
-// each write once they reach 64 KiB, each at its offset.
+// program wrote and, timed, writes it again to a new file: the heading
+// line, then whole lines together, each write once they reach 64 KiB, each
+// at its offset.
 //
 //   quorvex_write_floor <written.htm> <copy.htm>
 // prints: <entries> <seconds of the timed part>
