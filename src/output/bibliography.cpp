@@ -1,5 +1,7 @@
 #include "output/bibliography.hpp"
 
+#include <cstring>
+
 #include "output/channel.hpp"
 #include "text/number_text.hpp"
 #include "text/text.hpp"
@@ -17,8 +19,9 @@ void write_heading_line(Channels& channels, int channel) { channels.write_line(c
 std::size_t put_entry_prefix(float entry_number, char* at) {
   TextBuffer<16> number;  // any number text fits
   append_number_text(number, entry_number);
-  __builtin_memcpy(at, number.view().data(), 16);  // the buffer has room to spare: one fixed move
-  __builtin_memcpy(at + number.size(), ". ", 2);
+  // Exactly its bytes: the entry may follow at once.
+  std::memcpy(at, number.view().data(), number.size());
+  std::memcpy(at + number.size(), ". ", 2);
   return number.size() + 2;
 }
 

@@ -24,8 +24,8 @@ void write_entry_line(Channels& channels, int channel, float entry_number, std::
 // kEntryLineEnd.
 inline constexpr std::size_t kEntryPrefixRoom = 18;
 inline constexpr std::string_view kEntryLineEnd = " <br>\r\n";
-// Puts entry `entry_number`'s prefix at `at`, which has room for
-// kEntryPrefixRoom bytes; returns its size.
+// Puts entry `entry_number`'s prefix at `at`, and nothing after it;
+// returns its size.
 std::size_t put_entry_prefix(float entry_number, char* at);
 
 }  // namespace quorvex

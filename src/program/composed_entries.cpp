@@ -42,21 +42,31 @@ sigset_t worker_signal_mask() {
   return mask;
 }
 
+// The size of the prefix of entry `number`'s line.
+std::uint32_t prefix_size(std::uint64_t number) {
+  char prefix[kEntryPrefixRoom];
+  return static_cast<std::uint32_t>(put_entry_prefix(single_of(number), prefix));
+}
+
+// Numbers from here on take prefixes of different sizes in no order (the
+// general number text); below it, more digits never make a shorter one.
+constexpr std::uint64_t kPlainNumbers = 10'000'000;
+
 // Makes the lines of `count` entries of a window, from entry `from` on,
-// numbered from `number`, where they were composed: each entry's prefix
-// goes into the room before it, and the line is moved back to follow the
-// line before. A prefix is never longer than the room, so the lines never
-// overtake the entries still to be read. `ends` then tells where each
-// line ends among them.
-EntryLines make_lines(std::string& text, std::vector<std::uint32_t>& ends, std::size_t from, std::size_t count,
-                      std::uint64_t number) {
+// numbered from `number`, where they were composed with `room` bytes before
+// each: the prefix goes into the room, and where it is shorter the line is
+// moved back to follow the line before. A prefix must not be longer than
+// the room, so that the lines never overtake the entries still to be read.
+// `ends` then tells where each line ends among them.
+EntryLines make_lines(std::string& text, std::vector<std::uint32_t>& ends, std::uint32_t room, std::size_t from,
+                      std::size_t count, std::uint64_t number) {
   char* const data = text.data();
   const std::uint32_t begin = from == 0 ? 0 : ends[from - 1];
   std::uint32_t in = begin, out = begin;
   for (std::size_t i = from; i < from + count; ++i) {
-    const std::uint32_t entry = in + static_cast<std::uint32_t>(kEntryPrefixRoom), end = ends[i];
+    const std::uint32_t entry = in + room, end = ends[i];
     out += static_cast<std::uint32_t>(put_entry_prefix(single_of(number++), data + out));
-    std::memmove(data + out, data + entry, end - entry);
+    if (out != entry) std::memmove(data + out, data + entry, end - entry);
     out += end - entry;
     in = end;
     ends[i] = out - begin;
@@ -194,6 +204,11 @@ void ComposedEntries::compose_window(std::uint64_t id, Window& window, Generator
     start = {RandomSource::state_after(run_start_.lcg, draws), 0, 0, 0, false};
   }
   state.start_from(start);
+  // Room for the prefix of about the last number the window's entries take:
+  // the prefix of each then fits as it stands, unless the run's numbers
+  // there reach a digit more.
+  const std::uint64_t last = std::min((id + 1) * entries, count_);
+  window.room = last < kPlainNumbers ? prefix_size(last) : static_cast<std::uint32_t>(kEntryPrefixRoom);
   window.text.clear();
   window.ends.clear();
   window.starts.clear();
@@ -210,7 +225,7 @@ void ComposedEntries::compose_window(std::uint64_t id, Window& window, Generator
         while (window.table[at] != 0) at = (at + 1) & (kTableSlots - 1);
         window.table[at] = static_cast<std::uint32_t>(i + 1);
       }
-      window.text.resize(window.text.size() + kEntryPrefixRoom);
+      window.text.resize(window.text.size() + window.room);
       compose(state, entry);
       window.text.append(entry.view());
       window.text.append(kEntryLineEnd);
@@ -247,7 +262,7 @@ std::string_view ComposedEntries::next() {
     const Window& window = *reading_;
     if (position_ < window.ends.size()) {
       --unread_;
-      const std::size_t begin = (position_ == 0 ? 0 : window.ends[position_ - 1]) + kEntryPrefixRoom;
+      const std::size_t begin = (position_ == 0 ? 0 : window.ends[position_ - 1]) + window.room;
       const std::size_t end = window.ends[position_++] - kEntryLineEnd.size();
       return {window.text.data() + begin, end - begin};
     }
@@ -266,10 +281,21 @@ EntryLines ComposedEntries::next_lines() {
     Window& window = *reading_;
     if (position_ < window.ends.size()) {
       const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(window.ends.size() - position_, unread_));
-      const EntryLines lines = make_lines(window.text, window.ends, position_, count, count_ - unread_ + 1);
-      position_ += count;
-      unread_ -= count;
-      return lines;
+      const std::uint64_t first = count_ - unread_ + 1, last = first + count - 1;
+      if (window.room >= (last < kPlainNumbers ? prefix_size(last) : kEntryPrefixRoom)) {
+        const EntryLines lines = make_lines(window.text, window.ends, window.room, position_, count, first);
+        position_ += count;
+        unread_ -= count;
+        return lines;
+      }
+      // The prefixes outgrow the room: the lines are made apart.
+      turn_lines_.clear();
+      turn_ends_.clear();
+      for (; position_ < window.ends.size() && unread_ > 0; ++position_) {
+        const std::size_t begin = (position_ == 0 ? 0 : window.ends[position_ - 1]) + window.room;
+        append_line(std::string_view(window.text).substr(begin, window.ends[position_] - kEntryLineEnd.size() - begin));
+      }
+      return {turn_lines_, turn_ends_};
     }
     leave_window();
   }
@@ -288,15 +314,19 @@ EntryLines ComposedEntries::next_lines() {
       if (turn_ends_.empty()) return next_lines();
       break;
     }
-    const std::size_t at = turn_lines_.size();
-    turn_lines_.resize(at + kEntryPrefixRoom);
-    turn_lines_.resize(at + put_entry_prefix(single_of(count_ - unread_ + 1), turn_lines_.data() + at));
-    turn_lines_.append(entry_.view());
-    turn_lines_.append(kEntryLineEnd);
-    turn_ends_.push_back(static_cast<std::uint32_t>(turn_lines_.size()));
-    --unread_;
+    append_line(entry_.view());
   }
   return {turn_lines_, turn_ends_};
+}
+
+void ComposedEntries::append_line(std::string_view entry) {
+  const std::size_t at = turn_lines_.size();
+  turn_lines_.resize(at + kEntryPrefixRoom);
+  turn_lines_.resize(at + put_entry_prefix(single_of(count_ - unread_ + 1), turn_lines_.data() + at));
+  turn_lines_.append(entry);
+  turn_lines_.append(kEntryLineEnd);
+  turn_ends_.push_back(static_cast<std::uint32_t>(turn_lines_.size()));
+  --unread_;
 }
 
 void ComposedEntries::leave_window() {

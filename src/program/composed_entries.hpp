@@ -64,8 +64,10 @@ struct EntryLines {
 //
 // The entries come one by one (`next`) or as the file's lines, many at a
 // time (`next_lines`), not both in one run. A worker leaves room before
-// each entry for its number and puts the line's end after it, so a
-// window's lines are made where it was composed, without a copy.
+// each entry for its number, as much as the numbers there are likely to
+// take, and puts the line's end after it, so a window's lines are made
+// where it was composed: mostly without moving a byte, at worst moved
+// back a few bytes each, or (where the numbers outgrow the room) copied.
 class ComposedEntries {
  public:
   enum class Mode { kAhead, kInTurn };
@@ -102,6 +104,7 @@ class ComposedEntries {
   struct alignas(64) Window {
     std::uint64_t id = UINT64_MAX;  // which window the slot holds
     bool done = false;
+    std::uint32_t room = 0;            // bytes before each entry for its line's prefix
     std::string text;                  // each entry with room before it and its line's end after
     std::vector<std::uint32_t> ends;   // where each entry's line end ends in `text`
     std::vector<std::uint32_t> table;  // index + 1 of the first starts, by their hash; 0 free
@@ -122,6 +125,8 @@ class ComposedEntries {
   bool meet_or_compose();
   // At the end of the window read: its error, or on in turn from its end.
   void leave_window();
+  // The next entry's line, to the lines made apart.
+  void append_line(std::string_view entry);
   void work();
   void compose_window(std::uint64_t id, Window& window, GeneratorState& state, Text& entry);
   Window& slot(std::uint64_t id) { return ring_[id % ring_.size()]; }

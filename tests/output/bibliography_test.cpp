@@ -12,8 +12,8 @@ namespace quorvex {
 namespace {
 
 // A line is made in place with room for its prefix before the entry: the
-// longest number texts (from 10,000,000 on, in the general form) must fit,
-// or a prefix would write over the entry it comes before.
+// longest number texts (from 10,000,000 on, in the general form) must fit
+// the most room there is, and no prefix may write over the entry after it.
 TEST(EntryPrefix, IsTheNumberTextAndItsDotWithinTheRoom) {
   for (const std::uint64_t number : {std::uint64_t{1}, std::uint64_t{9}, std::uint64_t{10}, std::uint64_t{999'999},
                                      std::uint64_t{9'999'999}, std::uint64_t{10'000'000}, std::uint64_t{16'777'217},
@@ -22,13 +22,12 @@ TEST(EntryPrefix, IsTheNumberTextAndItsDotWithinTheRoom) {
     std::string expected;
     append_number_text(expected, single_of(number));
     expected += ". ";
-    char room[kEntryPrefixRoom + 8];
-    const std::string after(8, '#');
-    after.copy(room + kEntryPrefixRoom, after.size());
-    const std::size_t size = put_entry_prefix(single_of(number), room);
-    EXPECT_EQ(std::string(room, size), expected);
+    // The entry may follow the prefix at once: nothing is written after it.
+    std::string room(kEntryPrefixRoom + 8, '#');
+    const std::size_t size = put_entry_prefix(single_of(number), room.data());
+    EXPECT_EQ(room.substr(0, size), expected);
     EXPECT_LE(size, kEntryPrefixRoom);
-    EXPECT_EQ(std::string(room + kEntryPrefixRoom, after.size()), after) << "written past the room";
+    EXPECT_EQ(room.substr(size), std::string(room.size() - size, '#')) << "written past the prefix";
   }
 }
 

@@ -35,8 +35,10 @@ std::vector<std::string> composed_in_turn(std::uint32_t state, std::size_t count
 }
 
 // Ways of composing: in turn, and ahead in windows of a few entries up to
-// the program's own, with one worker and more, and with windows placed far
-// from where the run's entries start, which the reader's walk never meets.
+// the program's own, with one worker and more, with windows placed far
+// from where the run's entries start, which the reader's walk never meets,
+// and with windows placed farther apart or closer together than the run's
+// entries.
 struct Way {
   const char* name;
   Mode mode;
@@ -53,6 +55,11 @@ const Way kWays[] = {
     {"WindowsOf64OneWorker", Mode::kAhead, {64, 1, 85}, Way::kMet},
     {"WindowsOf64", Mode::kAhead, {64, 4, 85}, Way::kMet},
     {"WindowsNeverMet", Mode::kAhead, {64, 2, 8500}, Way::kNeverMet},
+    // Windows that start further apart, or closer together, than the run's
+    // entries: the numbers there are larger, or smaller, than the room made
+    // for them.
+    {"WindowsFartherApart", Mode::kAhead, {16, 3, 120}, Way::kEither},
+    {"WindowsCloserTogether", Mode::kAhead, {64, 3, 60}, Way::kMet},
 };
 
 class ComposedEntriesTest : public ::testing::TestWithParam<Way> {};
