@@ -168,44 +168,35 @@ void compose_failing_at(GeneratorState& draws, Text& entry) {
   compose_entry(draws, entry);
 }
 
+// One by one, the entries before it come first, then the error; as lines,
+// the lines before it, whole, then the error, at every call after.
 TEST_P(ComposedEntriesTest, AnErrorComposingAnEntryComesAtThatEntry) {
   const Way& way = GetParam();
   const std::size_t w = way.layout.window_entries;
   constexpr std::uint32_t kState = 12345;
   const std::vector<std::string> expected = composed_in_turn(kState, 4 * w + 1);
-  for (const std::size_t failing_entry : {std::size_t{1}, w, w + 1, 3 * w + 1}) {
-    SCOPED_TRACE(failing_entry);
-    RandomSource source(kState);
-    GeneratorState start(source);
-    for (std::size_t i = 1; i < failing_entry; ++i) compose_entry(start);
-    g_failing_lcg = start.generator_state();
-    GeneratorState draws(source);
-    ComposedEntries entries(draws, 4 * w + 1, way.mode, compose_failing_at, way.layout);
-    for (std::size_t i = 0; i + 1 < failing_entry; ++i) ASSERT_EQ(entries.next(), expected[i]) << "entry " << i + 1;
-    EXPECT_EQ(testing::error_of([&] { entries.next(); }), err::kTextTooLong);
-  }
-}
-
-// The lines before the entry that failed come first, whole; then the error.
-TEST_P(ComposedEntriesTest, AnErrorComposingAnEntryComesAfterTheLinesBeforeIt) {
-  const Way& way = GetParam();
-  const std::size_t w = way.layout.window_entries;
-  constexpr std::uint32_t kState = 12345;
-  const std::vector<std::string> expected = lines_of(composed_in_turn(kState, 4 * w + 1), 4 * w + 1);
-  for (const std::size_t failing_entry : {std::size_t{1}, w, w + 1, 3 * w + 1}) {
-    SCOPED_TRACE(failing_entry);
-    RandomSource source(kState);
-    GeneratorState start(source);
-    for (std::size_t i = 1; i < failing_entry; ++i) compose_entry(start);
-    g_failing_lcg = start.generator_state();
-    GeneratorState draws(source);
-    ComposedEntries entries(draws, 4 * w + 1, way.mode, compose_failing_at, way.layout);
-    int error = 0;
-    const std::vector<std::string> lines = all_lines(entries, &error);
-    EXPECT_EQ(error, err::kTextTooLong);
-    ASSERT_EQ(lines.size(), failing_entry - 1);
-    for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], expected[i]) << "line " << i + 1;
-    EXPECT_EQ(testing::error_of([&] { entries.next_lines(); }), err::kTextTooLong) << "and at every call after";
+  const std::vector<std::string> expected_lines = lines_of(expected, 4 * w + 1);
+  for (const bool as_lines : {false, true}) {
+    for (const std::size_t failing_entry : {std::size_t{1}, w, w + 1, 3 * w + 1}) {
+      SCOPED_TRACE(::testing::Message() << "failing entry " << failing_entry << (as_lines ? ", as lines" : ""));
+      RandomSource source(kState);
+      GeneratorState start(source);
+      for (std::size_t i = 1; i < failing_entry; ++i) compose_entry(start);
+      g_failing_lcg = start.generator_state();
+      GeneratorState draws(source);
+      ComposedEntries entries(draws, 4 * w + 1, way.mode, compose_failing_at, way.layout);
+      if (!as_lines) {
+        for (std::size_t i = 0; i + 1 < failing_entry; ++i) ASSERT_EQ(entries.next(), expected[i]) << "entry " << i + 1;
+        EXPECT_EQ(testing::error_of([&] { entries.next(); }), err::kTextTooLong);
+        continue;
+      }
+      int error = 0;
+      const std::vector<std::string> lines = all_lines(entries, &error);
+      EXPECT_EQ(error, err::kTextTooLong);
+      ASSERT_EQ(lines.size(), failing_entry - 1);
+      for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], expected_lines[i]) << "line " << i + 1;
+      EXPECT_EQ(testing::error_of([&] { entries.next_lines(); }), err::kTextTooLong) << "and at every call after";
+    }
   }
 }
 
