@@ -26,9 +26,9 @@ std::size_t put_entry_prefix(float entry_number, char* at) {
 }
 
 void write_entry_line(Channels& channels, int channel, float entry_number, std::string_view entry_text) {
-  TextBuffer<16> number;  // any number text fits
-  append_number_text(number, entry_number);
-  channels.write_line(channel, {number.view(), ". ", entry_text, " <br>"});
+  char prefix[kEntryPrefixRoom];
+  const std::size_t size = put_entry_prefix(entry_number, prefix);
+  channels.write_line(channel, {std::string_view(prefix, size), entry_text, " <br>"});
 }
 
 }  // namespace quorvex

@@ -9,7 +9,6 @@
 
 #include "generator/entry_composer.hpp"
 #include "generator/random_source.hpp"
-#include "output/bibliography.hpp"
 #include "text/number_reader.hpp"
 #include "text/way_out.hpp"
 
@@ -262,9 +261,7 @@ std::string_view ComposedEntries::next() {
     const Window& window = *reading_;
     if (position_ < window.ends.size()) {
       --unread_;
-      const std::size_t begin = (position_ == 0 ? 0 : window.ends[position_ - 1]) + window.room;
-      const std::size_t end = window.ends[position_++] - kEntryLineEnd.size();
-      return {window.text.data() + begin, end - begin};
+      return window.entry(position_++);
     }
     leave_window();
   }
@@ -291,10 +288,7 @@ EntryLines ComposedEntries::next_lines() {
       // The prefixes outgrow the room: the lines are made apart.
       turn_lines_.clear();
       turn_ends_.clear();
-      for (; position_ < window.ends.size() && unread_ > 0; ++position_) {
-        const std::size_t begin = (position_ == 0 ? 0 : window.ends[position_ - 1]) + window.room;
-        append_line(std::string_view(window.text).substr(begin, window.ends[position_] - kEntryLineEnd.size() - begin));
-      }
+      for (; position_ < window.ends.size() && unread_ > 0; ++position_) append_line(window.entry(position_));
       return {turn_lines_, turn_ends_};
     }
     leave_window();

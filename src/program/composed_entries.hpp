@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "generator/generator_state.hpp"
+#include "output/bibliography.hpp"
 #include "text/text_buffer.hpp"
 
 namespace quorvex {
@@ -111,6 +112,11 @@ class ComposedEntries {
     std::vector<EntryStart> starts;
     EntryStart end{};
     std::exception_ptr error;  // composing entry `ends.size()` threw it
+    // Entry i's text, between its room and its line's end.
+    std::string_view entry(std::size_t i) const {
+      const std::size_t begin = (i == 0 ? 0 : ends[i - 1]) + room;
+      return std::string_view(text).substr(begin, ends[i] - kEntryLineEnd.size() - begin);
+    }
     // The entry that starts at `start`, among the first ones recorded, or -1.
     long find(const EntryStart& start) const;
   };
