@@ -124,14 +124,30 @@ build_and_test() { # directory, then configure arguments
 style() { git ls-files '*.cpp' '*.hpp' | xargs clang-format --dry-run --Werror; }
 
 refuses_fast_math() {
-  local flags status=0
-  for flags in "-DCMAKE_CXX_FLAGS=-ffast-math" "-DCMAKE_CXX_FLAGS_RELEASE=-Ofast" "-DCMAKE_EXE_LINKER_FLAGS=-mpc32"; do
+  local flags out status=0
+  for flags in "-DCMAKE_CXX_FLAGS=-ffast-math" "-DCMAKE_CXX_FLAGS_RELEASE=-Ofast" "-DCMAKE_EXE_LINKER_FLAGS=-mpc32" \
+    "-DCMAKE_EXE_LINKER_FLAGS_RELEASE=-Wl,-mpc32" "-DCMAKE_CXX_STANDARD_LIBRARIES=-mpc32" \
+    "-DCMAKE_CXX_FLAGS=-O2 -fsingle-precision-constant" "-DCMAKE_CXX_FLAGS_MINSIZEREL=-fno-signed-zeros"; do
     rm -rf build-refused
-    if cmake -S . -B build-refused -DCMAKE_BUILD_TYPE=Release "$flags" >/dev/null 2>&1; then
-      echo "a build with $flags was not refused" >&2
+    if out=$(cmake -S . -B build-refused -DCMAKE_BUILD_TYPE=Release "$flags" 2>&1) ||
+      ! grep -q "holds '.*': quorvex needs exact" <<<"$out"; then
+      echo "a build with $flags was not refused with its reason" >&2
       status=1
     fi
   done
+  # A safe option whose name is like a refused one's is taken.
+  rm -rf build-refused
+  if ! cmake -S . -B build-refused -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=clang++ \
+    "-DCMAKE_CXX_FLAGS=-fdenormal-fp-math=ieee" >/dev/null 2>&1; then
+    echo "a build with -fdenormal-fp-math=ieee was refused" >&2
+    status=1
+  fi
+  # Past the configure check, the headers stop a compile whose constants
+  # are single precision.
+  if echo '#include "text/text.hpp"' | g++ -std=c++20 -fsingle-precision-constant -Isrc -x c++ -fsyntax-only - 2>/dev/null; then
+    echo "a compile with -fsingle-precision-constant was not stopped" >&2
+    status=1
+  fi
   rm -rf build-refused
   return $status
 }

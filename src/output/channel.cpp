@@ -20,6 +20,8 @@
 #include "text/text.hpp"
 #include "text/way_out.hpp"
 
+static_assert(sizeof(off_t) >= 8, "build with _FILE_OFFSET_BITS=64: files past 2 GiB need 64-bit offsets");
+
 namespace quorvex {
 
 namespace {
@@ -189,7 +191,7 @@ void Channels::write_bytes(OpenChannel& open, std::string_view bytes) {
       // Fewer bytes than asked: a pipe or a device takes part when that is
       // all it has room for; the rest follows.
       stop_if_requested();
-      if (written == 0) throw RuntimeError(err::kDiskFull, open.name + ": disk full, or its size limit reached");
+      if (written == 0) throw RuntimeError(err::kDiskFull, open.name + ": " + std::strerror(ENOSPC));
       bytes.remove_prefix(static_cast<std::size_t>(written));
     } else if (errno == EINTR) {
       stop_if_requested();
@@ -268,7 +270,8 @@ void Channels::write_lines(OpenChannel& open, std::string_view lines, std::span<
   const auto stored_whole = [&] {  // the lines stored whole once `done` bytes are
     return static_cast<std::size_t>(std::upper_bound(ends.begin(), ends.end(), done) - ends.begin());
   };
-  const auto full = [&] { return RuntimeError(err::kDiskFull, open.name + ": disk full, or its size limit reached"); };
+  // A write that stores nothing of a request, and says no more.
+  const auto full = [&] { return RuntimeError(err::kDiskFull, open.name + ": " + std::strerror(ENOSPC)); };
   try {
     while (done < lines.size()) {
       // A fault elsewhere is ending the program: nothing more is written.
@@ -288,13 +291,11 @@ void Channels::write_lines(OpenChannel& open, std::string_view lines, std::span<
         open.whole_lines = start + static_cast<off_t>(ends[whole - 1]);
         guard_whole_lines(open.whole_lines);
       }
-      // Stopped at a line end, the next write tells why, as the next line's
-      // own would have; within a line, the line is torn: the disk is full.
-      // A stop that came meanwhile may be what cut the write short.
-      if (done < lines.size() && (whole == 0 || ends[whole - 1] != done)) {
-        stop_if_requested();
-        throw full();
-      }
+      // Fewer bytes than asked is no error (a file system that takes a
+      // request in parts, a signal): the rest is written next, and only a
+      // failing write tells why writing stopped. A stop that came
+      // meanwhile ends the run here.
+      if (done < lines.size()) stop_if_requested();
     }
   } catch (...) {
     lines_stored_ = stored_whole();

@@ -1,15 +1,20 @@
 #include "program/composed_entries.hpp"
 
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 
 #include "generator/entry_composer.hpp"
 #include "generator/random_source.hpp"
 #include "text/number_reader.hpp"
+#include "text/stop_request.hpp"
 #include "text/way_out.hpp"
 
 namespace quorvex {
@@ -30,15 +35,97 @@ constexpr std::size_t kTurnBytes = 256 * 1024;
 
 std::size_t hash_of(const EntryStart& start) { return (start.lcg * 0x9E3779B1u) >> 22 & (kTableSlots - 1); }
 
-// Signals are the main thread's business (it owns the terminal and the stop
-// requests), so the workers block them all but those their own faults
-// raise: a blocked fault kills the process at once, the terminal not given
-// back.
+// Signals are the main thread's business (it owns the terminal), so the
+// workers block those it acts on for the terminal. A stop signal that lands
+// on a worker is noted and handed on to the main thread by its handler;
+// the faults a worker raises itself stay open too: a blocked fault kills
+// the process at once, the terminal not given back.
 sigset_t worker_signal_mask() {
   sigset_t mask;
   sigfillset(&mask);
   for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&mask, fault);
+  for_each_stop_signal([&](int s) { sigdelset(&mask, s); });
   return mask;
+}
+
+// A small file of the system's, whole (at most 4 KiB), or "" when it cannot
+// be read: one read call, no stream.
+std::string small_file(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char buffer[4096];
+  const ssize_t n = ::read(fd, buffer, sizeof buffer);
+  ::close(fd);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+// A whole number at the start of `text`, or -1 when there is none ("max").
+long long leading_number(std::string_view text) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return -1;
+  return std::strtoll(std::string(text.substr(0, 24)).c_str(), nullptr, 10);
+}
+
+// The program's own cgroup folders, the innermost first and each one above
+// it up to the hierarchy's root: for the unified hierarchy (v2), or for
+// the v1 hierarchy that holds `controller`.
+std::vector<std::string> own_cgroups(const std::string& root, std::string_view controller) {
+  const std::string list = small_file(root + "/proc/self/cgroup");
+  std::vector<std::string> folders;
+  for (std::size_t at = 0; at < list.size();) {
+    std::size_t end = list.find('\n', at);
+    if (end == std::string::npos) end = list.size();
+    const std::string_view line = std::string_view(list).substr(at, end - at);
+    at = end + 1;
+    // "id:controllers:path"; the unified hierarchy has none named.
+    const std::size_t first = line.find(':'), second = line.find(':', first + 1);
+    if (first == std::string_view::npos || second == std::string_view::npos) continue;
+    const std::string_view controllers = line.substr(first + 1, second - first - 1);
+    std::string mount = root + "/sys/fs/cgroup";
+    if (controllers.empty()) {
+      if (!folders.empty()) continue;  // a v1 hierarchy with the controller wins
+    } else {
+      bool holds = false;
+      for (std::size_t c = 0; c <= controllers.size();) {
+        std::size_t comma = controllers.find(',', c);
+        if (comma == std::string_view::npos) comma = controllers.size();
+        holds = holds || controllers.substr(c, comma - c) == controller;
+        c = comma + 1;
+      }
+      if (!holds) continue;
+      mount += "/" + std::string(controllers);
+      folders.clear();
+    }
+    std::string path(line.substr(second + 1));
+    while (!path.empty() && path.back() == '/') path.pop_back();
+    for (;;) {
+      folders.push_back(mount + path);
+      if (path.empty()) break;
+      path.erase(path.rfind('/'));
+    }
+    if (!controllers.empty()) break;
+  }
+  return folders;
+}
+
+// Room before one limit: the limit less what is used, 0 when used up.
+std::uint64_t room_below(std::uint64_t limit, std::uint64_t used) { return limit > used ? limit - used : 0; }
+
+// The memory one window of the ring takes, and one worker beyond its
+// window (its stack, signal stack, draws and entry).
+std::uint64_t window_bytes(std::uint64_t entries) { return entries * (192 + 4) + 3 * kFindable * 8 + 4096; }
+constexpr std::uint64_t kWorkerBytes = kWorkerStack + 192 * 1024;
+// Kept free for the rest of the run: the screen, the output, the system.
+constexpr std::uint64_t kMargin = 1024 * 1024;
+
+// How many workers, with a ring of windows four longer than them, fit in
+// the memory the program may still take.
+int workers_that_fit(std::uint64_t window_entries) {
+  const std::uint64_t room = memory_room();
+  if (room == UINT64_MAX) return ComposedEntries::kMostWorkers;
+  const std::uint64_t fixed = kMargin + 4 * window_bytes(window_entries);
+  if (room <= fixed) return 0;
+  return static_cast<int>(std::min<std::uint64_t>((room - fixed) / (window_bytes(window_entries) + kWorkerBytes),
+                                                  ComposedEntries::kMostWorkers));
 }
 
 // The size of the prefix of entry `number`'s line.
@@ -75,19 +162,58 @@ EntryLines make_lines(std::string& text, std::vector<std::uint32_t>& ends, std::
 
 }  // namespace
 
-int usable_cpus() {
+int usable_cpus(const std::string& root) {
   int cpus = 1;
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = CPU_COUNT(&set);
-  // "max 100000", or a quota and its period.
-  std::ifstream limit("/sys/fs/cgroup/cpu.max");
-  std::string quota;
-  long long period = 0;
-  if (limit >> quota >> period && quota != "max" && period > 0) {
-    const long long allowed = (std::stoll(quota) + period - 1) / period;
-    cpus = static_cast<int>(std::min<long long>(cpus, std::max(1LL, allowed)));
+  long long allowed = -1;  // CPUs by the tightest quota, -1 for none
+  const auto quota = [&](long long microseconds, long long period) {
+    if (microseconds <= 0 || period <= 0) return;
+    const long long quota_cpus = std::max(1LL, (microseconds + period - 1) / period);
+    allowed = allowed < 0 ? quota_cpus : std::min(allowed, quota_cpus);
+  };
+  for (const std::string& folder : own_cgroups(root, "cpu")) {
+    // v2: "max 100000", or a quota and its period; v1: two files.
+    const std::string max = small_file(folder + "/cpu.max");
+    if (const std::size_t space = max.find(' '); space != std::string::npos)
+      quota(leading_number(max), leading_number(std::string_view(max).substr(space + 1)));
+    const std::string v1 = small_file(folder + "/cpu.cfs_quota_us");
+    if (!v1.empty()) quota(leading_number(v1), leading_number(small_file(folder + "/cpu.cfs_period_us")));
   }
+  if (allowed > 0) cpus = static_cast<int>(std::min<long long>(cpus, allowed));
   return std::max(cpus, 1);
+}
+
+std::uint64_t memory_room(const std::string& root) {
+  std::uint64_t room = UINT64_MAX;
+  for (const std::string& folder : own_cgroups(root, "memory")) {
+    long long limit = leading_number(small_file(folder + "/memory.max"));  // v2
+    long long used = leading_number(small_file(folder + "/memory.current"));
+    if (limit < 0) {
+      limit = leading_number(small_file(folder + "/memory.limit_in_bytes"));  // v1
+      used = leading_number(small_file(folder + "/memory.usage_in_bytes"));
+    }
+    // v1 says "no limit" with a number near 2^63.
+    if (limit >= 0 && limit < (1LL << 62)) room = std::min(room, room_below(limit, std::max(used, 0LL)));
+  }
+  // statm: the address space and the data segment, in pages.
+  const std::string statm = small_file(root + "/proc/self/statm");
+  std::uint64_t pages[6]{};
+  std::size_t at = 0;
+  for (std::uint64_t& field : pages) {
+    const long long n = leading_number(std::string_view(statm).substr(std::min(at, statm.size())));
+    field = n > 0 ? static_cast<std::uint64_t>(n) : 0;
+    at = statm.find(' ', at);
+    if (at == std::string::npos) break;
+    ++at;
+  }
+  const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+  for (const auto& [resource, used] : {std::pair{RLIMIT_AS, pages[0]}, std::pair{RLIMIT_DATA, pages[5]}}) {
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+      room = std::min(room, room_below(limit.rlim_cur, used * page));
+  }
+  return room;
 }
 
 long ComposedEntries::Window::find(const EntryStart& start) const {
@@ -105,12 +231,16 @@ ComposedEntries::ComposedEntries(GeneratorState& draws, std::uint64_t count, Mod
       count_(count),
       unread_(count) {
   if (mode != Mode::kAhead || draws.scripted() || layout.window_entries == 0) return;
-  const int workers = layout.workers > 0 ? layout.workers : std::min(usable_cpus() - 1, kMostWorkers);
   const std::uint64_t window = layout.window_entries;
-  // A short run is over before workers would pay.
-  if (workers < 1 || (layout.workers == 0 && count < 4 * window)) return;
-  planned_ = count / window + 2;
-  run_start_ = draws.entry_start();
+  // A short run is over before workers would pay: nothing is asked of the
+  // system for it.
+  if (layout.workers == 0 && count < 4 * window) return;
+  int workers = layout.workers > 0 ? layout.workers : std::min(usable_cpus() - 1, kMostWorkers);
+  if (layout.workers == 0) workers = std::min(workers, workers_that_fit(window));
+  if (workers < 1) return;
+  // Whatever the system refuses (memory for the windows, a thread), the
+  // entries are composed in turn, with the same bytes: windows are planned
+  // only once a worker runs to compose them.
   try {
     ring_.resize(static_cast<std::size_t>(workers) + 4);
     for (Window& w : ring_) {
@@ -119,27 +249,39 @@ ComposedEntries::ComposedEntries(GeneratorState& draws, std::uint64_t count, Mod
       w.starts.reserve(std::min<std::size_t>(window, kFindable));
       w.table.assign(kTableSlots, 0);
     }
+    workers_.reserve(static_cast<std::size_t>(workers));
   } catch (const std::bad_alloc&) {
-    ring_.clear();  // in turn, then
+    ring_.clear();
     return;
   }
   pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return;
+  if (pthread_attr_init(&attributes) != 0) {
+    ring_.clear();
+    return;
+  }
   pthread_attr_setstacksize(&attributes, kWorkerStack);
+  planned_ = count / window + 2;
+  run_start_ = draws.entry_start();
   // The workers start with their mask in place.
   const sigset_t mask = worker_signal_mask();
   sigset_t previous;
   pthread_sigmask(SIG_SETMASK, &mask, &previous);
-  workers_.reserve(static_cast<std::size_t>(workers));
   for (int i = 0; i < workers; ++i) {
     workers_.push_back({this, {}});
+    {
+      const std::lock_guard lock(mutex_);
+      ++workers_alive_;
+    }
     if (pthread_create(&workers_.back().thread, &attributes, run_worker, &workers_.back()) != 0) {
       workers_.pop_back();
+      const std::lock_guard lock(mutex_);
+      --workers_alive_;
       break;
     }
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   pthread_attr_destroy(&attributes);
+  if (workers_.empty()) planned_ = 0;
   in_turn_ = workers_.empty();
 }
 
@@ -154,7 +296,14 @@ ComposedEntries::~ComposedEntries() {
 
 void* ComposedEntries::run_worker(void* worker) {
   const SignalStack fault_stack;  // a fault here still reaches the handler
-  static_cast<Worker*>(worker)->self->work();
+  ComposedEntries& self = *static_cast<Worker*>(worker)->self;
+  self.work();
+  {
+    const std::lock_guard lock(self.mutex_);
+    --self.workers_alive_;
+  }
+  // A reader waiting for a window nobody is left to compose composes in turn.
+  self.composed_.notify_one();
   return nullptr;
 }
 
@@ -236,12 +385,30 @@ void ComposedEntries::compose_window(std::uint64_t id, Window& window, Generator
   window.end = state.entry_start();
 }
 
-ComposedEntries::Window& ComposedEntries::wait_for(std::uint64_t id) {
+ComposedEntries::Window* ComposedEntries::wait_for(std::uint64_t id) {
+  // Looks at the stop request now and then: a wait for a worker ends on
+  // Ctrl-C and the other stop signals too.
+  constexpr std::chrono::milliseconds kLook{20};
   std::unique_lock lock(mutex_);
   reader_waiting_ = true;
-  composed_.wait(lock, [&] { return slot(id).id == id && slot(id).done; });
+  for (;;) {
+    if (slot(id).id == id && slot(id).done) break;
+    // Taken windows are finished by their workers before they leave; one
+    // not taken yet may have nobody left to compose it.
+    if (workers_alive_ == 0 && id >= next_window_) {
+      planned_ = next_window_;
+      reader_waiting_ = false;
+      return nullptr;
+    }
+    if (pending_stop_signal() != 0) {
+      reader_waiting_ = false;
+      lock.unlock();
+      stop_if_requested();
+    }
+    composed_.wait_for(lock, kLook);
+  }
   reader_waiting_ = false;
-  return slot(id);
+  return &slot(id);
 }
 
 void ComposedEntries::release_before(std::uint64_t id) {
@@ -256,8 +423,8 @@ void ComposedEntries::release_before(std::uint64_t id) {
 
 std::string_view ComposedEntries::next() {
   if (unread_ == 0) return {};
+  if (!in_turn_ && !reading_ && !(reading_ = wait_for(current_))) in_turn_ = true;
   if (!in_turn_) {
-    if (!reading_) reading_ = &wait_for(current_);
     const Window& window = *reading_;
     if (position_ < window.ends.size()) {
       --unread_;
@@ -273,8 +440,8 @@ std::string_view ComposedEntries::next() {
 EntryLines ComposedEntries::next_lines() {
   if (turn_error_) std::rethrow_exception(turn_error_);
   if (unread_ == 0) return {};
+  if (!in_turn_ && !reading_ && !(reading_ = wait_for(current_))) in_turn_ = true;
   if (!in_turn_) {
-    if (!reading_) reading_ = &wait_for(current_);
     Window& window = *reading_;
     if (position_ < window.ends.size()) {
       const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(window.ends.size() - position_, unread_));
@@ -336,7 +503,9 @@ void ComposedEntries::leave_window() {
 
 bool ComposedEntries::meet_or_compose() {
   while (target_ < planned_) {
-    Window& window = wait_for(target_);
+    Window* const found = wait_for(target_);
+    if (!found) break;  // nobody left to compose it: in turn to the end
+    Window& window = *found;
     if (const long met = window.find(draws_.entry_start()); met >= 0) {
       // From here on the window's entries are the run's.
       ++windows_met_;

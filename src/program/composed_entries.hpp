@@ -18,9 +18,14 @@
 
 namespace quorvex {
 
-// How many CPUs the program may use: its affinity mask, and the cgroup's
-// CPU quota where one is set.
-int usable_cpus();
+// How many CPUs the program may use: its affinity mask, and the CPU quota
+// of its own cgroup and those above it, where one is set. `root` is where
+// /proc and /sys are found (tests give a folder of their own).
+int usable_cpus(const std::string& root = "");
+// Bytes the program may still take before a limit stops it or has it
+// killed: its cgroup's memory limit (and those above), RLIMIT_AS and
+// RLIMIT_DATA, less what it uses already; UINT64_MAX when none is set.
+std::uint64_t memory_room(const std::string& root = "");
 
 // How entries are composed ahead: tests choose small windows, and windows
 // placed where they cannot be met.
@@ -137,7 +142,10 @@ class ComposedEntries {
   void compose_window(std::uint64_t id, Window& window, GeneratorState& state, Text& entry);
   Window& slot(std::uint64_t id) { return ring_[id % ring_.size()]; }
   // Waits until window `id` is composed.
-  Window& wait_for(std::uint64_t id);
+  // Waits until window `id` is composed; nullptr when no worker is left to
+  // compose it (none could start or go on), which ends the windows.
+  // Throws StopSignal when a stop is asked for meanwhile.
+  Window* wait_for(std::uint64_t id);
   // Windows before `id` are no longer read: their slots can be reused.
   void release_before(std::uint64_t id);
 
@@ -163,6 +171,7 @@ class ComposedEntries {
   std::uint64_t next_window_ = 0;  // the next window a worker takes
   std::uint64_t released_ = 0;     // windows before this one are free
   int workers_waiting_ = 0;        // for room
+  int workers_alive_ = 0;          // started and not yet returned
   bool reader_waiting_ = false;    // for a window
   // On a cache line of its own: every worker reads it at every entry, and
   // the reader writes its own place (below) at every entry.

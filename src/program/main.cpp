@@ -177,6 +177,13 @@ Outcome run(const std::vector<std::string>& answers) {
     status = stop_with_error(err::kInternalError, driver.location());
   }
   if (const int failure = terminal.restore(stop_signal != 0); failure != 0) transcript_failure = failure;
+  // A stop that came while the last output was written (a reader of the
+  // transcript that went away, Ctrl-C at the end) ends the run as that stop.
+  if (stop_signal == 0 && pending_stop_signal() != 0) {
+    channels.close_all_quietly();
+    stop_signal = pending_stop_signal();
+    status = 128 + stop_signal;
+  }
   if (stop_signal != 0) return {status, stop_signal};
   // One line on standard error: the error stop's, else the transcript's.
   if (status == 0 && transcript_failure != 0) {
@@ -207,9 +214,29 @@ void die_by(int signal_number) {
   std::raise(signal_number);
 }
 
+// Arithmetic as IEEE says, whatever the link added to the start-up: an x87
+// unit keeps its full 64-bit precision (-mpc32 or -mpc64 would cut every
+// result short), and SSE keeps subnormals (a fast-math start-up flushes
+// them to zero). Threads made later inherit these modes.
+void exact_floating_point() {
+#if defined(__i386__) || defined(__x86_64__)
+  unsigned short control = 0;
+  asm volatile("fnstcw %0" : "=m"(control));
+  control |= 0x300;  // precision control: 64-bit significands
+  asm volatile("fldcw %0" : : "m"(control));
+#endif
+#if defined(__SSE__)
+  unsigned mxcsr = 0;
+  asm volatile("stmxcsr %0" : "=m"(mxcsr));
+  mxcsr &= ~0x8040u;  // flush-to-zero and denormals-are-zero off
+  asm volatile("ldmxcsr %0" : : "m"(mxcsr));
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  exact_floating_point();
   std::vector<std::string> answers;
   if (const int status = read_arguments(argc, argv, answers); status >= 0) return status;
   open_standard_descriptors();

@@ -11,9 +11,12 @@
 
 namespace quorvex {
 
-int write_all(int fd, std::string_view bytes, bool patient, bool (*still_ours)()) {
+int write_all(int fd, std::string_view bytes, bool patient, bool (*still_ours)(), std::size_t* written) {
   constexpr int kPatienceMs = 200;
   constexpr std::size_t kPiece = 512;  // a writable pipe or terminal takes this much without blocking
+  std::size_t done_here = 0;
+  std::size_t& done = written ? *written : done_here;
+  done = 0;
   while (!bytes.empty()) {
     if (still_ours && !still_ours()) return 0;
     // A stop already asked for: do not start a write that may block for good.
@@ -25,6 +28,7 @@ int write_all(int fd, std::string_view bytes, bool patient, bool (*still_ours)()
     const ssize_t n = ::write(fd, bytes.data(), patient ? bytes.size() : std::min(bytes.size(), kPiece));
     if (n >= 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
+      done += static_cast<std::size_t>(n);
     } else if (errno == EAGAIN) {
       // A non-blocking descriptor: wait, never drop; a stop ends the wait.
       pollfd ready{fd, POLLOUT, 0};

@@ -14,7 +14,10 @@ namespace quorvex {
 // keep the program from ending.
 // `still_ours`, when given, is asked before each write: false (a terminal
 // given back after Ctrl-Z) drops the rest, as written.
-int write_all(int fd, std::string_view bytes, bool patient = true, bool (*still_ours)() = nullptr);
+// `written`, when given, is told how many bytes were written, also when it
+// gave up part-way.
+int write_all(int fd, std::string_view bytes, bool patient = true, bool (*still_ours)() = nullptr,
+              std::size_t* written = nullptr);
 
 // The way out at a terminal takes about a second at most, whatever the
 // terminal does (its output suspended by Ctrl-S, a reader that stalls).

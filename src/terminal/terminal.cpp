@@ -159,13 +159,23 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSY
 // The stop signals (Ctrl-C, Ctrl-\, SIGTERM, a hang-up, and a reader of the
 // screen's pipe that went away): the program ends at its next look at the
 // request, with whole lines in its file and the terminal given back.
-extern "C" void on_stop_signal(int signal_number) { note_stop_signal(signal_number); }
+// One that lands on a worker is handed on to the main thread, whose waits
+// it must end.
+std::atomic<long> g_main_thread{0};
+static_assert(std::atomic<long>::is_always_lock_free, "the signal handlers need lock-free atomics");
+
+extern "C" void on_stop_signal(int signal_number) {
+  const int saved_errno = errno;
+  note_stop_signal(signal_number);
+  if (const long main_thread = g_main_thread.load(); main_thread != 0 && ::syscall(SYS_gettid) != main_thread)
+    ::syscall(SYS_tgkill, ::getpid(), main_thread, signal_number);
+  errno = saved_errno;
+}
 
 // Faults on several threads at once (workers composing the same faulty
 // entry): the first thread ends the program, the others wait for that. A
 // fault in the handler itself ends it at once.
 std::atomic<long> g_faulted{0};  // the thread that is ending the program
-static_assert(std::atomic<long>::is_always_lock_free);
 
 extern "C" void on_fatal_signal(int signal_number) {
   const long thread = ::syscall(SYS_gettid);
@@ -228,6 +238,7 @@ bool terminal_is_ours() noexcept { return g_taken.away == 0; }
 Terminal::Terminal(Screen& screen) : screen_(screen) {
   const bool input_is_terminal = ::isatty(STDIN_FILENO) == 1;
   output_is_screen_ = ::isatty(STDOUT_FILENO) == 1;
+  g_main_thread = ::syscall(SYS_gettid);
   for_each_stop_signal([](int s) { install(s, on_stop_signal); });
   // On the thread's own signal stack, where it has one: a stack overflow too.
   for (const int s : kFatalSignals) install(s, on_fatal_signal, SA_NODEFER | SA_ONSTACK);
@@ -369,25 +380,32 @@ void Terminal::check_signals() {
   }
 }
 
-int Terminal::restore(bool after_stop) {
+int Terminal::restore(bool after_stop) noexcept {
   if (restored_) return 0;
   restored_ = true;
   after_stop = after_stop || pending_stop_signal() != 0;
   int failure = 0;
-  // In the background, or stopped, the terminal stays as the shell has it.
-  follow_job_control();
-  // The transcript first, then the terminal's last frame.
-  if (transcript_) failure = transcript_->finish(after_stop);
-  // From here on, all that is written to the terminal (the last frame, the
-  // give-back) takes about a second at most, whatever the terminal does.
-  timespec since{};
-  ::clock_gettime(CLOCK_MONOTONIC, &since);
-  if (!g_taken.away && screen_fd_ >= 0) {
-    resume_output(screen_fd_);  // after Ctrl-S
-    vt_->finishing(g_taken.way_out_fd, since);
-    lines_->finishing(g_taken.way_out_fd, since);
-    if (after_stop && drawing_) vt_->repaint();
-    frame();
+  // Nothing here throws: a stop that comes now, or a frame without memory
+  // for its bytes, only leaves out what could not be shown. The give-back
+  // below runs whatever happened.
+  try {
+    // In the background, or stopped, the terminal stays as the shell has it.
+    follow_job_control();
+    // The transcript first, then the terminal's last frame.
+    if (transcript_) failure = transcript_->finish(after_stop);
+    // From here on, all that is written to the terminal (the last frame,
+    // the give-back) takes about a second at most, whatever the terminal
+    // does.
+    timespec since{};
+    ::clock_gettime(CLOCK_MONOTONIC, &since);
+    if (!g_taken.away && screen_fd_ >= 0) {
+      resume_output(screen_fd_);  // after Ctrl-S
+      vt_->finishing(g_taken.way_out_fd, since);
+      lines_->finishing(g_taken.way_out_fd, since);
+      if (after_stop && drawing_) vt_->repaint();
+      frame();
+    }
+  } catch (...) {
   }
   std::signal(SIGTSTP, SIG_DFL);
   std::signal(SIGCONT, SIG_DFL);
@@ -396,6 +414,7 @@ int Terminal::restore(bool after_stop) {
   give_back_terminal();
   const int way_out_fd = g_taken.way_out_fd;
   g_taken = Taken{};
+  g_main_thread = 0;
   if (way_out_fd >= 0) ::close(way_out_fd);
   if (own_screen_fd_) ::close(screen_fd_);
   return failure;

@@ -55,8 +55,9 @@ class Terminal final : public ConsoleOutput {
   // Shows the last output and gives the terminal back; later calls do
   // nothing. After a stop signal the screen is drawn again from the model
   // first: the terminal may have dropped output still queued for it.
-  // Returns the errno of a failed write of the transcript, or 0.
-  int restore(bool after_stop = false);
+  // Returns the errno of a failed write of the transcript, or 0. Never
+  // throws: a stop found here has been noted, and ends the run as that stop.
+  int restore(bool after_stop = false) noexcept;
 
  private:
   // After a resume or a resize: the whole screen again with escape

@@ -41,7 +41,7 @@ void TranscriptDisplay::take_rows() {
   if (in_answer_) return;  // the answer's rows are written once it has ended
   const std::uint64_t cursor = screen_.cursor_line();
   if (cursor > taken_through_) emit_through(cursor - 1);
-  if (out_.size() >= kWriteBytes) write_out(false);
+  if (out_.size() >= kWriteBytes) write_out();
 }
 
 void TranscriptDisplay::awaiting_answer() {
@@ -55,7 +55,7 @@ void TranscriptDisplay::awaiting_answer() {
     partial_ = true;
     partial_length_ = cells.size();
   }
-  write_out(false);
+  write_out();
 }
 
 void TranscriptDisplay::answer_ended() {
@@ -69,30 +69,52 @@ void TranscriptDisplay::before_other_output() {
   take_rows();
   const std::uint64_t line = screen_.cursor_line();
   if (line >= taken_through_ && (!visible(screen_.row_content(screen_.row())).empty() || partial_)) emit_through(line);
-  write_out(false);
+  write_out();
 }
 
-void TranscriptDisplay::write_out(bool finishing, bool patient) {
+void TranscriptDisplay::write_out() {
   if (out_.empty() || failure_ != 0) return;
-  const int result = write_all(fd_, out_, patient);
-  out_.clear();
-  if (result == 0 || (finishing && (result == EINTR || result == ETIMEDOUT))) return;
-  if (result == EINTR) stop_if_requested();
+  std::size_t written = 0;
+  int result = write_all(fd_, out_, !finishing_ || patient_, nullptr, &written);
+  // What a stop kept from being written stays for the end, after what was:
+  // the transcript never has a hole.
+  out_.erase(0, written);
+  if (result == EINTR && finishing_) {
+    // A stop during the last output: the rest, without waiting long.
+    written = 0;
+    result = write_all(fd_, out_, false, nullptr, &written);
+    out_.erase(0, written);
+  }
+  if (result == 0 || (finishing_ && result == ETIMEDOUT)) return;
+  if (result == EINTR) return stop_if_requested();  // a stop was asked for: it ends the run
   // The reader went away: the same quiet stop as SIGPIPE, also when the
   // signal itself is ignored.
   if (result == EPIPE) note_stop_signal(SIGPIPE);
   failure_ = result;
-  if (finishing) return;
+  if (finishing_) return;
   stop_if_requested();
   throw TranscriptFailed{result};
 }
 
 void TranscriptDisplay::flush() {
   take_rows();
-  write_out(false);
+  write_out();
 }
 
-int TranscriptDisplay::finish(bool after_stop) {
+int TranscriptDisplay::finish(bool after_stop) noexcept {
+  // From here on nothing throws: a stop or a failure only shortens the end.
+  finishing_ = true;
+  patient_ = !after_stop;
+  try {
+    finish_rows();
+  } catch (...) {
+    // No memory for the last rows: what is held is still written.
+  }
+  write_out();
+  return failure_ == EPIPE ? 0 : failure_;
+}
+
+void TranscriptDisplay::finish_rows() {
   take_rows();
   const std::uint64_t line = screen_.cursor_line();
   if (line >= taken_through_ &&
@@ -101,8 +123,6 @@ int TranscriptDisplay::finish(bool after_stop) {
   } else if (line > taken_through_) {
     emit_through(line - 1);  // rows above an empty last row, held back by an answer
   }
-  write_out(true, !after_stop);
-  return failure_ == EPIPE ? 0 : failure_;
 }
 
 }  // namespace quorvex

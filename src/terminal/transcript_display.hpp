@@ -42,7 +42,7 @@ class TranscriptDisplay final : public ConsoleOutput {
   // Adds the cursor's row, unless empty or already written, and flushes.
   // Returns the errno of a failed write of the transcript, or 0. After a
   // stop it does not wait for a reader that takes nothing.
-  int finish(bool after_stop = false);
+  int finish(bool after_stop = false) noexcept;
 
  private:
   // Rows left since the last look, about half a block: well within what
@@ -54,7 +54,11 @@ class TranscriptDisplay final : public ConsoleOutput {
   void emit_line(std::uint64_t line);
   // Every line from the first not yet written up to `line`.
   void emit_through(std::uint64_t line);
-  void write_out(bool finishing, bool patient = true);
+  // The rows of the end, the cursor's own included.
+  void finish_rows();
+  // Writes what is collected; a stop keeps what it did not let through.
+  // Finishing, it never throws.
+  void write_out();
 
   const Screen& screen_;
   int fd_;
@@ -63,6 +67,8 @@ class TranscriptDisplay final : public ConsoleOutput {
   bool partial_ = false;             // the line `taken_through_` was written in part (a prompt), so far
   std::size_t partial_length_ = 0;
   int failure_ = 0;         // errno of the first failed write; nothing is written after it
+  bool finishing_ = false;  // the program is ending: nothing throws
+  bool patient_ = true;     // finishing, waits for a slow reader (not after a stop)
   bool in_answer_ = false;  // an answer is being typed: its rows wait for its end
   bool answered_ = false;   // an answer ended on `answer_line_`, the cursor on `answer_column_`
   std::uint64_t answer_line_ = 0;

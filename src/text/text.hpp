@@ -15,6 +15,10 @@
 static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<float>::digits == 24 &&
                   std::numeric_limits<double>::is_iec559 && std::numeric_limits<double>::digits == 53,
               "the program needs IEEE 754 single and double precision");
+// Floating constants are doubles: -fsingle-precision-constant would round
+// the draws' thresholds (1/6, 0.1) to single precision.
+static_assert(0.1 != static_cast<double>(0.1f) && 1.0 / 6.0 != static_cast<double>(1.0f / 6.0f),
+              "build without -fsingle-precision-constant: the program's constants must be double precision");
 
 namespace quorvex {
 

@@ -18,7 +18,8 @@ std::atomic<int> g_dying{0};
 // Where the whole lines end, 64 bits in two halves: a 32-bit machine may
 // have no lock-free 64-bit atomic. The version is odd while they change.
 std::atomic<std::uint32_t> g_whole_high{0}, g_whole_low{0}, g_whole_version{0};
-static_assert(std::atomic<int>::is_always_lock_free && std::atomic<std::uint32_t>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<std::uint32_t>::is_always_lock_free,
+              "a fault handler reads these: this machine needs lock-free 32-bit atomics (armv5te has none)");
 
 // The end of the whole lines, or -1 when it cannot be read whole (the
 // writer stopped half-way through changing it, by the fault itself).

@@ -206,8 +206,15 @@ ssize_t recording_write(int, const void* data, std::size_t size, off_t offset) {
   g_writes.emplace_back(offset, std::string(static_cast<const char*>(data), size));
   return static_cast<ssize_t>(size);
 }
-ssize_t short_write(int fd, const void* data, std::size_t size, off_t offset) {
-  return Channels::write_at(fd, data, size > 3 ? size - 3 : size, offset);
+// Stores all but 3 bytes of the first request, then fails the next one
+// with g_then (0: stores it whole).
+int g_then = 0;
+int g_calls = 0;
+ssize_t short_then(int fd, const void* data, std::size_t size, off_t offset) {
+  if (++g_calls == 1) return Channels::write_at(fd, data, size > 3 ? size - 3 : size, offset);
+  if (g_then == 0) return Channels::write_at(fd, data, size, offset);
+  errno = g_then;
+  return -1;
 }
 
 TEST_F(ChannelTest, OneWritePerLine) {
@@ -238,16 +245,50 @@ TEST_F(ChannelTest, OneWritePerLine) {
   EXPECT_EQ(heading_line().size(), 47u);
 }
 
-TEST_F(ChannelTest, ShortWriteIsDiskFullAndEarlierLinesStay) {
-  channels.open_output(1, path("short.htm"));
-  write_entry_line(channels, 1, 1, "whole line");
-  channels.write_held_lines(1);
-  channels.set_write_function(short_write);
-  write_entry_line(channels, 1, 2, "cut");
-  EXPECT_EQ(error_of([&] { channels.write_held_lines(1); }), err::kDiskFull);
-  EXPECT_EQ(channels.lines_stored(), 0u);
-  channels.close_all_quietly();  // the stop cuts the begun line back
-  EXPECT_EQ(read_file(path("short.htm")), " 1. whole line <br>\r\n");
+// A write that stores fewer bytes than asked is followed by a write of the
+// rest: only an error ends the run, with its own number and words, and the
+// file is cut back to its last whole line.
+TEST_F(ChannelTest, ShortWriteIsFollowedByTheRestAndOnlyAnErrorStops) {
+  const struct {
+    int then;
+    int number;  // 0: no error
+    const char* words;
+  } cases[] = {
+      {0, 0, ""},
+      {ENOSPC, err::kDiskFull, "No space left on device"},
+      {EFBIG, err::kDiskFull, "File too large"},
+      {EDQUOT, err::kDiskFull, "Disk quota exceeded"},
+      {EIO, err::kMediaError, "Input/output error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.then);
+    Channels own;
+    own.open_output(1, path("short.htm"));
+    write_entry_line(own, 1, 1, "whole line");
+    own.write_held_lines(1);
+    own.set_write_function(short_then);
+    g_then = c.then;
+    g_calls = 0;
+    write_entry_line(own, 1, 2, "cut");
+    write_entry_line(own, 1, 3, "after");
+    std::string said;
+    try {
+      own.write_held_lines(1);
+    } catch (const RuntimeError& e) {
+      EXPECT_EQ(e.number(), c.number);
+      said = std::string(e.detail());
+    }
+    EXPECT_EQ(g_calls, 2);
+    own.close_all_quietly();  // the stop cuts the begun line back
+    if (c.number == 0) {
+      EXPECT_EQ(said, "");
+      EXPECT_EQ(own.lines_stored(), 2u);
+      EXPECT_EQ(read_file(path("short.htm")), " 1. whole line <br>\r\n 2. cut <br>\r\n 3. after <br>\r\n");
+    } else {
+      EXPECT_EQ(said, path("short.htm") + ": " + c.words);
+      EXPECT_EQ(read_file(path("short.htm")), " 1. whole line <br>\r\n 2. cut <br>\r\n");
+    }
+  }
 }
 
 // The kernel may end a write part-way when a signal comes. Whatever way out

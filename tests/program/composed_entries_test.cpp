@@ -276,18 +276,20 @@ TEST_P(ComposedEntriesTest, EndsEarlyWhenTheReaderStops) {
 // Signals are the main thread's: one sent to the process while the
 // workers wait must stay pending for the thread that blocks it, never be
 // taken by a worker.
-std::atomic<int> g_usr1_count = 0;
+std::atomic<int> g_winch_count = 0;
 
-TEST(ComposedEntries, TheWorkersTakeNoSignal) {
+// A resize, Ctrl-Z and a resume are the main thread's, which owns the
+// terminal; the stop signals a worker may take (its handler hands them on).
+TEST(ComposedEntries, TheWorkersTakeNoTerminalSignal) {
   struct sigaction action {};
-  action.sa_handler = [](int) { ++g_usr1_count; };
+  action.sa_handler = [](int) { ++g_winch_count; };
   struct sigaction previous {};
-  ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
-  sigset_t usr1, old_mask;
-  sigemptyset(&usr1);
-  sigaddset(&usr1, SIGUSR1);
-  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &usr1, &old_mask), 0);
-  g_usr1_count = 0;
+  ASSERT_EQ(sigaction(SIGWINCH, &action, &previous), 0);
+  sigset_t winch, old_mask;
+  sigemptyset(&winch);
+  sigaddset(&winch, SIGWINCH);
+  ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &winch, &old_mask), 0);
+  g_winch_count = 0;
   {
     RandomSource source(1);
     GeneratorState draws(source);
@@ -295,16 +297,16 @@ TEST(ComposedEntries, TheWorkersTakeNoSignal) {
     ASSERT_TRUE(entries.composing_ahead());
     // The workers' signal mask is in place once one has handed a window over.
     entries.next();
-    ASSERT_EQ(::kill(::getpid(), SIGUSR1), 0);
+    ASSERT_EQ(::kill(::getpid(), SIGWINCH), 0);
     ::usleep(50'000);
-    EXPECT_EQ(g_usr1_count, 0) << "a worker ran the handler";
+    EXPECT_EQ(g_winch_count, 0) << "a worker ran the handler";
     sigset_t pending;
     sigpending(&pending);
-    EXPECT_TRUE(sigismember(&pending, SIGUSR1));
+    EXPECT_TRUE(sigismember(&pending, SIGWINCH));
   }
   ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &old_mask, nullptr), 0);  // now delivered here
-  EXPECT_EQ(g_usr1_count, 1);
-  sigaction(SIGUSR1, &previous, nullptr);
+  EXPECT_EQ(g_winch_count, 1);
+  sigaction(SIGWINCH, &previous, nullptr);
 }
 
 }  // namespace

@@ -647,7 +647,7 @@ class ErrorWords(Base):
     def test_a_file_size_limit_names_the_file(self):
         r = self.run_program(b"100\nout\n42\n", limits=[(resource.RLIMIT_FSIZE, 3000)])
         self.assertEqual(r.returncode, 61)
-        self.assertEqual(r.stderr, b"quorvex: out.htm: disk full, or its size limit reached (error 61)\n")
+        self.assertEqual(r.stderr, b"quorvex: out.htm: File too large (error 61)\n")
         self.assertTrue(whole_lines(self.read("out.htm")))
 
 
