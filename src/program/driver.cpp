@@ -187,6 +187,9 @@ void Driver::write_held_entries(ComposedEntries& entries) {
     } catch (const RuntimeError&) {
       show_up_to(channels_.lines_stored() + 1);  // the first line not stored whole was its entry's
       throw;
+    } catch (const StopSignal&) {
+      show_up_to(channels_.lines_stored());  // the file keeps those, the line begun is cut back
+      throw;
     }
     show_up_to(lines.ends.size());
     entry_number += lines.ends.size();

@@ -238,7 +238,11 @@ void exact_floating_point() {
 int main(int argc, char** argv) {
   exact_floating_point();
   std::vector<std::string> answers;
-  if (const int status = read_arguments(argc, argv, answers); status >= 0) return status;
+  try {
+    if (const int status = read_arguments(argc, argv, answers); status >= 0) return status;
+  } catch (const std::bad_alloc&) {
+    quorvex::end_out_of_memory();  // no memory for the arguments
+  }
   open_standard_descriptors();
   // Beyond a file-size limit a write then fails (error 61) instead of the
   // signal ending the program with a torn line.

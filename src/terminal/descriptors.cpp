@@ -41,6 +41,9 @@ int write_all(int fd, std::string_view bytes, bool patient, bool (*still_ours)()
 }
 
 int write_within(int fd, const char* bytes, std::size_t length, const timespec& since, int limit_ms) noexcept {
+  // The last output matters most (the give-back): a failing write is tried
+  // again, a few times, within the limit.
+  int failures = 0;
   while (length > 0) {
     const ssize_t n = ::write(fd, bytes, length);
     if (n > 0) {
@@ -48,7 +51,7 @@ int write_within(int fd, const char* bytes, std::size_t length, const timespec& 
       length -= static_cast<std::size_t>(n);
       continue;
     }
-    if (n < 0 && errno != EAGAIN && errno != EINTR) return errno;
+    if (n < 0 && errno != EAGAIN && errno != EINTR && ++failures == 3) return errno;
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     const long spent_ms = (now.tv_sec - since.tv_sec) * 1000 + (now.tv_nsec - since.tv_nsec) / 1000000;

@@ -104,7 +104,10 @@ void give_back_terminal() noexcept {
   if (g_taken.screen_fd >= 0) resume_output(g_taken.screen_fd);
   give_back_screen();
   if (g_taken.screen_fd >= 0 && !g_taken.fresh_row) write_raw(g_taken.screen_fd, "\r\n", 2);
-  if (g_taken.keyboard) ::tcsetattr(STDIN_FILENO, TCSANOW, &g_taken.saved_mode);
+  // Tried again after a signal or a passing failure: the shell needs its mode back.
+  for (int tries = 0; g_taken.keyboard && tries < 3 && ::tcsetattr(STDIN_FILENO, TCSANOW, &g_taken.saved_mode) != 0;
+       ++tries) {
+  }
 }
 
 // Taken (again) only in the foreground: a job in the background leaves the
