@@ -33,6 +33,7 @@ COUNT = 8300  # windows of 2048 entries: the workers compose from 8,192 on
 ANSWERS = b"%d\nout\n42\n" % COUNT
 HEADING = b'<div align="center"><b>REFERENCES</b><br></div>\r\n'
 RUN_SECONDS = 10
+OLDER = b"an older bibliography\r\n"  # what the file held before a piped run
 # The error numbers the README's table lists.
 DOCUMENTED = {5, 6, 7, 15, 51, 52, 54, 55, 61, 62, 64, 67, 68, 70, 71, 72, 74, 75, 76}
 AUTOWRAP_OFF, AUTOWRAP_ON = b"\x1b[?7l", b"\x1b[?7h"
@@ -87,6 +88,9 @@ class Run:
 
 
 def run_piped(directory, env):
+    # Over a file that holds something: the run empties it first.
+    with open(os.path.join(directory, "out.htm"), "wb") as f:
+        f.write(OLDER)
     p = subprocess.run([PROGRAM], input=ANSWERS, cwd=directory, env=env, stdout=subprocess.PIPE,
                        stderr=subprocess.PIPE, timeout=RUN_SECONDS)
     return Run(p.returncode, read_file(os.path.join(directory, "out.htm")), p.stdout, p.stderr)
@@ -177,7 +181,7 @@ class Rules:
             return f"standard error: {run.err!r}"
         if b"terminate called" in run.err or b"Assertion" in run.err:
             return f"standard error: {run.err!r}"
-        if run.file is not None:
+        if run.file is not None and run.file != OLDER:  # a run may end before it empties the file
             if not self.full.file.startswith(run.file):
                 return "the file is not a prefix of the full run's"
             if run.file and not (run.file.endswith(b"\r\n") and run.file.startswith(HEADING)):
@@ -261,7 +265,7 @@ class FailingCalls(unittest.TestCase):
 
     def test_every_failing_call_piped(self):
         counts = self.walk(run_piped, piped=True)
-        for kind in ("pthread_create", "new", "write", "pwrite", "read", "open", "close", "fstat", "flock"):
+        for kind in ("pthread_create", "new", "write", "pwrite", "read", "open", "close", "fstat", "flock", "ftruncate"):
             self.assertGreater(counts[kind], 0, f"the run made no {kind} call: the walk misses it")
 
     def test_every_failing_call_at_a_terminal(self):
