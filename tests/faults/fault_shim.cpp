@@ -51,10 +51,9 @@ enum Kind {
   kFstat,
   kKinds
 };
-constexpr const char* kNames[kKinds] = {"pthread_create", "pthread_attr_init", "new",  "open",  "write",
-                                        "pwrite",         "ftruncate",         "read", "poll",  "ppoll",
-                                        "tcsetattr",      "ioctl",             "flock", "fcntl", "close",
-                                        "fstat"};
+constexpr const char* kNames[kKinds] = {
+    "pthread_create", "pthread_attr_init", "new",   "open",  "write", "pwrite", "ftruncate", "read", "poll",
+    "ppoll",          "tcsetattr",         "ioctl", "flock", "fcntl", "close",  "fstat"};
 
 struct Plan {
   int kind = -1;
@@ -163,8 +162,8 @@ extern "C" {
 
 int pthread_create(pthread_t* thread, const pthread_attr_t* attributes, void* (*start)(void*), void* argument) {
   if (next_call(kPthreadCreate) == Outcome::kFail) return errno;
-  return real<int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>("pthread_create")(
-      thread, attributes, start, argument);
+  return real<int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*)>("pthread_create")(thread, attributes,
+                                                                                                     start, argument);
 }
 
 int pthread_attr_init(pthread_attr_t* attributes) {
@@ -212,10 +211,12 @@ ssize_t write(int fd, const void* data, size_t size) {
 ssize_t pwrite_as(const char* name, int fd, const void* data, size_t size, off64_t offset) {
   const Outcome o = next_call(kPwrite);
   if (o == Outcome::kFail) return -1;
-  return real<ssize_t (*)(int, const void*, size_t, off64_t)>(name)(fd, data, o == Outcome::kShort ? (size + 1) / 2 : size,
-                                                                  offset);
+  return real<ssize_t (*)(int, const void*, size_t, off64_t)>(name)(
+      fd, data, o == Outcome::kShort ? (size + 1) / 2 : size, offset);
 }
-ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) { return pwrite_as("pwrite", fd, data, size, offset); }
+ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
+  return pwrite_as("pwrite", fd, data, size, offset);
+}
 ssize_t pwrite64(int fd, const void* data, size_t size, off64_t offset) {
   return pwrite_as("pwrite64", fd, data, size, offset);
 }

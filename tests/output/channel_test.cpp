@@ -340,6 +340,30 @@ TEST_F(ChannelTest, AWriteCutShortBySignalLeavesTheLastWholeLine) {
   }
 }
 
+// Offsets past 2 GiB stay offsets: with 32-bit ones the writes would wrap
+// to negative, and land at the file's start.
+off_t g_last_offset = 0;
+bool g_offsets_grow = true;
+ssize_t counting_write(int, const void*, std::size_t size, off_t offset) {
+  g_offsets_grow = g_offsets_grow && offset == g_last_offset;
+  g_last_offset = offset + static_cast<off_t>(size);
+  return static_cast<ssize_t>(size);
+}
+
+TEST_F(ChannelTest, OffsetsGoOnPastTwoGibibytes) {
+  channels.open_output(1, path("large.htm"));
+  channels.set_write_function(counting_write);
+  g_last_offset = 0;
+  g_offsets_grow = true;
+  const std::string lines(1 << 20, 'x');  // one line of 1 MiB, written again and again
+  const std::uint32_t ends[] = {static_cast<std::uint32_t>(lines.size())};
+  const off_t beyond = (off_t{1} << 31) + (off_t{1} << 20);
+  while (g_last_offset < beyond) channels.write_lines(1, lines, ends);
+  EXPECT_TRUE(g_offsets_grow);
+  EXPECT_GE(g_last_offset, beyond);
+  channels.close_all_quietly();  // its whole lines end where it was written to: nothing cut
+}
+
 TEST_F(ChannelTest, FullDeviceIsDiskFull) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   channels.open_output(1, "/dev/full");

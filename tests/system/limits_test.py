@@ -6,6 +6,7 @@ Registered only for builds without a sanitizer.
     limits_test.py PROGRAM"""
 import os
 import resource
+import subprocess
 import sys
 import unittest
 
@@ -52,6 +53,29 @@ class Limits(Base):
                 self.assertIn(b"Error 7", r.stdout)
             statuses.add(r.returncode)
         self.assertEqual(statuses, {0, 7})
+
+    def test_a_long_run_under_memory_limits_ends_whole_or_with_error_7(self):
+        # Enough entries for workers: where the limit leaves no room for
+        # them (or their windows), the entries are composed in turn; where
+        # even that fails, error 7. Never a hang, an abort or a signal.
+        self.run_program(b"100000\nfull\n42\n")
+        full = self.read("full.htm")
+        for kind, limits in ((resource.RLIMIT_AS, range(6 << 20, 20 << 20, 512 << 10)),
+                             (resource.RLIMIT_DATA, range(1 << 20, 9 << 20, 512 << 10))):
+            for limit in limits:
+                with self.subTest(kind=kind, limit=limit):
+                    if os.path.exists(self.path("out.htm")):
+                        os.remove(self.path("out.htm"))
+                    r = self.run_program(b"100000\nout\n42\n", limits=[(kind, limit)], stdout=subprocess.DEVNULL)
+                    if r.returncode == 127:
+                        continue  # below what the loader needs: the program never ran
+                    self.assertIn(r.returncode, (0, 7), r.stderr)
+                    if r.returncode == 7:
+                        self.assertEqual(r.stderr, b"quorvex: out of memory (error 7)\n")
+                    if os.path.exists(self.path("out.htm")):
+                        content = self.read("out.htm")
+                        self.assertTrue(full.startswith(content) and (not content or content.endswith(b"\r\n")))
+                        self.assertEqual(r.returncode == 0, content == full)
 
 
 

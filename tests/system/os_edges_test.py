@@ -66,7 +66,7 @@ class Base(unittest.TestCase):
         with open(self.path(name), "rb") as f:
             return f.read()
 
-    def run_program(self, answers, limits=(), stdout=subprocess.PIPE, preexec=None, timeout=60):
+    def run_program(self, answers, limits=(), stdout=subprocess.PIPE, preexec=None, timeout=20):
         def child():
             for kind, value in limits:
                 resource.setrlimit(kind, (value, value))
@@ -350,7 +350,7 @@ class WriteCalls(Base):
         p.stdin.write(answers)
         p.stdin.close()
         got = reader() if reader else None
-        self.assertEqual(p.wait(timeout=60), 0)
+        self.assertEqual(p.wait(timeout=20), 0)
         with open(trace) as f:
             lines = f.read().splitlines()
         opened = next(i for i, l in enumerate(lines) if f'"{name}"' in l and "openat" in l)
@@ -621,7 +621,7 @@ class StandardStreams(Base):
                 break
             got += chunk
         os.close(r_fd)
-        self.assertEqual(p.wait(timeout=60), 0)
+        self.assertEqual(p.wait(timeout=20), 0)
         p.stderr.close()
         self.assertEqual(got, expected)
 
