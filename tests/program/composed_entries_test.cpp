@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -307,6 +309,68 @@ TEST(ComposedEntries, TheWorkersTakeNoTerminalSignal) {
   ASSERT_EQ(pthread_sigmask(SIG_SETMASK, &old_mask, nullptr), 0);  // now delivered here
   EXPECT_EQ(g_winch_count, 1);
   sigaction(SIGWINCH, &previous, nullptr);
+}
+
+// The limits of the program's own cgroup and those above it, from a folder
+// laid out as /proc and /sys are.
+class CgroupLimits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() / ("quorvex-cgroup-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root_);
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+  void put(const std::string& path, const std::string& content) {
+    const std::filesystem::path file = root_ / path;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << content;
+  }
+  std::string root() const { return root_.string(); }
+  std::filesystem::path root_;
+};
+
+TEST_F(CgroupLimits, TheTightestQuotaOfTheOwnCgroupAndThoseAbove) {
+  const int cpus = usable_cpus("/nonexistent");  // the affinity mask alone
+  ASSERT_GE(cpus, 1);
+  put("proc/self/cgroup", "0::/jobs/run\n");
+  put("sys/fs/cgroup/cpu.max", "max 100000\n");
+  put("sys/fs/cgroup/jobs/run/cpu.max", "max 100000\n");
+  EXPECT_EQ(usable_cpus(root()), cpus);
+  put("sys/fs/cgroup/jobs/run/cpu.max", "100000 100000\n");  // the program's own, not the root's
+  EXPECT_EQ(usable_cpus(root()), 1);
+  put("sys/fs/cgroup/jobs/run/cpu.max", "max 100000\n");
+  put("sys/fs/cgroup/jobs/cpu.max", "150000 100000\n");  // one above: 1.5 CPUs, rounded up
+  EXPECT_EQ(usable_cpus(root()), std::min(cpus, 2));
+  put("sys/fs/cgroup/jobs/run/cpu.max", "50000 100000\n");
+  EXPECT_EQ(usable_cpus(root()), 1);
+  // v1: the hierarchy that holds the cpu controller.
+  put("proc/self/cgroup", "4:memory:/a\n3:cpu,cpuacct:/b\n0::/\n");
+  put("sys/fs/cgroup/cpu,cpuacct/b/cpu.cfs_quota_us", "-1\n");
+  EXPECT_EQ(usable_cpus(root()), cpus);
+  put("sys/fs/cgroup/cpu,cpuacct/b/cpu.cfs_quota_us", "100000\n");
+  put("sys/fs/cgroup/cpu,cpuacct/b/cpu.cfs_period_us", "100000\n");
+  EXPECT_EQ(usable_cpus(root()), 1);
+}
+
+TEST_F(CgroupLimits, MemoryRoomIsTheLimitLessWhatIsUsed) {
+  put("proc/self/cgroup", "0::/run\n");
+  put("proc/self/statm", "100 50 10 5 0 40 0\n");
+  put("sys/fs/cgroup/run/memory.max", "max\n");
+  put("sys/fs/cgroup/run/memory.current", "1000\n");
+  const std::uint64_t unlimited = memory_room(root());  // RLIMIT_AS and RLIMIT_DATA as this process has them
+  put("sys/fs/cgroup/run/memory.max", "6291456\n");
+  put("sys/fs/cgroup/run/memory.current", "2097152\n");
+  EXPECT_EQ(memory_room(root()), std::min<std::uint64_t>(unlimited, 4194304));
+  put("sys/fs/cgroup/memory.max", "3145728\n");  // tighter above
+  put("sys/fs/cgroup/memory.current", "3145728\n");
+  EXPECT_EQ(memory_room(root()), 0u);
+  // v1, and its "no limit" near 2^63.
+  put("proc/self/cgroup", "5:memory:/x\n0::/\n");
+  put("sys/fs/cgroup/memory/x/memory.limit_in_bytes", "9223372036854771712\n");
+  put("sys/fs/cgroup/memory/x/memory.usage_in_bytes", "1000\n");
+  EXPECT_EQ(memory_room(root()), unlimited);
+  put("sys/fs/cgroup/memory/x/memory.limit_in_bytes", "5000\n");
+  EXPECT_EQ(memory_room(root()), std::min<std::uint64_t>(unlimited, 4000));
 }
 
 }  // namespace
