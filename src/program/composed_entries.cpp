@@ -92,7 +92,7 @@ std::vector<std::string> own_cgroups(const std::string& root, std::string_view c
         c = comma + 1;
       }
       if (!holds) continue;
-      mount += "/" + std::string(controllers);
+      mount.append("/").append(controllers);
       folders.clear();
     }
     std::string path(line.substr(second + 1));

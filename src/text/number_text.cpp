@@ -123,7 +123,8 @@ ShortNumberText short_number_text(float value) {
 void append_number_text(std::string& text, float value) {
   const ShortNumberText whole = short_number_text(value);
   if (whole.size != 0) {
-    append_text(text, std::string_view(whole.bytes.data(), whole.size));
+    // Never more than its bytes: said so that the optimiser sees it too.
+    append_text(text, std::string_view(whole.bytes.data(), std::min<std::size_t>(whole.size, whole.bytes.size())));
   } else {
     append_text(text, general_number_text(value));
   }

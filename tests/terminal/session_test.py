@@ -768,10 +768,19 @@ class InAShell(unittest.TestCase):
         self.wait_for_prompt()
         self.assertTrue(self.mode_is_the_shells("stopped"))
         self.run_in_shell("kill %1")
-        # The job dies by the SIGTERM (a status of 143 would read "Exit 143").
-        p.wait_for(lambda: self.run_in_shell("") or any(r.endswith("Terminated") or "Terminated " in r
-                                                        for r in p.rows()))
-        self.assertRaises(ProcessLookupError, os.kill, pid, 0)
+        # The job dies by the SIGTERM (a status of 143 would read "Exit 143"),
+        # which the shell says at its next prompt; a slow build may take a
+        # moment to die, and each empty line typed meanwhile scrolls.
+        def gone():
+            try:
+                os.kill(pid, 0)
+            except ProcessLookupError:
+                return True
+            return False
+        p.wait_for(gone)
+        self.run_in_shell("")
+        p.wait_for(lambda: any(r.endswith("Terminated") or "Terminated " in r for r in p.rows()))
+        self.assertTrue(gone())
         with open(self.file("big.htm"), "rb") as f:
             self.assertTrue(f.read().endswith(b" <br>\r\n"))
         self.assertTrue(self.mode_is_the_shells("after"))
