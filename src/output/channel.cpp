@@ -90,6 +90,16 @@ std::string_view standard_stream_of(const struct stat& file) {
   return {};
 }
 
+// Cuts the file to nothing; a signal that interrupts it has it tried again,
+// unless a stop was asked for. errno when it fails.
+bool empty_file(int fd) {
+  while (::ftruncate(fd, 0) != 0) {
+    if (errno != EINTR) return false;
+    stop_if_requested();
+  }
+  return true;
+}
+
 [[noreturn]] void close_and_fail(File& file, const std::string& name) {
   const int e = errno;
   file.close_quietly();
@@ -160,7 +170,7 @@ void Channels::open_output(int channel, std::string_view typed_name) {
       // some file systems (ext4) a file emptied is sent to the disk whole
       // when it is closed, its blocks allocated then and there, which a new
       // file need not wait for.
-      if (::fstat(file.fd(), &info) != 0 || (info.st_size != 0 && ::ftruncate(file.fd(), 0) != 0))
+      if (::fstat(file.fd(), &info) != 0 || (info.st_size != 0 && !empty_file(file.fd())))
         close_and_fail(file, on_disk);
     }
     if (kind == Kind::kDiskFile) guard_file(file.fd());

@@ -188,6 +188,10 @@ class Rules:
                 return "the file does not end on a whole line"
         if run.status == 0 and run.file != self.full.file:
             return "status 0 without the whole file"
+        # Fewer bytes than asked, or a call a signal interrupted, is no
+        # failure: the call is made again, and the run goes on to its end.
+        if failure in ("short", E.EINTR) and not stopped and (run.status != 0 or run.file != self.full.file):
+            return f"status {run.status} after a call that only needed to be made again"
         if piped:
             # Where the transcript's own write failed, or there was no memory
             # to show an entry the file holds already, it may stop short.
