@@ -121,15 +121,18 @@ def run_at_terminal(directory, env, read_terminal=True, act=None):
     reader = threading.Thread(target=drain)
     if read_terminal:
         reader.start()
+    status = None
     try:
         if act:
             act(p)
-        err = p.stderr.read()  # ends when the program does (it holds the only writer)
         status = p.wait(timeout=RUN_SECONDS)
+    except subprocess.TimeoutExpired:
+        pass  # no end: the run is killed, and its status stays None
     finally:
         if p.poll() is None:
             p.kill()
             p.wait()
+        err = p.stderr.read()
         p.stderr.close()
     if read_terminal:
         reader.join(RUN_SECONDS)
