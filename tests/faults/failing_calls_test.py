@@ -47,7 +47,7 @@ FAILURES = {
     "pthread_attr_init": [E.ENOMEM],
     "new": [E.ENOMEM],
     "open": [E.EINTR, E.ENOMEM, E.EIO, E.EMFILE, E.EACCES],
-    "write": [E.EINTR, E.EAGAIN, E.EIO, E.ENOSPC, E.EFBIG, E.EDQUOT, "short"],
+    "write": [E.EINTR, E.EAGAIN, E.EIO, E.ENOSPC, E.EFBIG, E.EDQUOT, E.EPIPE, "short"],
     "pwrite": [E.EINTR, E.EIO, E.ENOSPC, E.EFBIG, E.EDQUOT, "short"],
     "ftruncate": [E.EINTR, E.EIO, E.EFBIG],
     "read": [E.EINTR, E.EAGAIN, E.EIO, "short"],
@@ -174,9 +174,11 @@ class Rules:
             return "no end"
         failed = failure not in ("pass", "short", E.EINTR, E.EAGAIN)
         if run.status < 0:
-            # A write to the terminal that fails is a hang-up.
+            # A write to the terminal that fails is a hang-up; a reader that
+            # went away, a closed pipe.
             hung_up = not piped and kind == "write" and failed and run.status == -signal.SIGHUP
-            if not (stopped and run.status == -signal.SIGTERM) and not hung_up:
+            closed = kind == "write" and failure == E.EPIPE and run.status == -signal.SIGPIPE
+            if not (stopped and run.status == -signal.SIGTERM) and not hung_up and not closed:
                 return f"died by signal {-run.status}"
         elif run.status != 0 and run.status not in DOCUMENTED:
             return f"status {run.status}"
@@ -267,7 +269,13 @@ class FailingCalls(unittest.TestCase):
             broken = [(fault, why) for fault, why in pool.map(one, cases) if why]
         print(f"{'piped' if piped else 'at a terminal'}: {len(cases)} runs, calls walked "
               + ", ".join(f"{k} {len(calls_to_walk(c))}/{c}" for k, c in counts.items() if c), file=sys.stderr)
-        self.assertFalse(broken, "\n".join(f"{fault}: {why}" for fault, why in broken[:30]))
+        # Each way of breaking once, with how many runs broke it so.
+        ways = {}
+        for fault, why in broken:
+            kind, _, failure, *stop = fault.split(":")
+            ways.setdefault((kind, failure, bool(stop), why.split(" (")[0]), []).append(fault)
+        self.assertFalse(broken, "\n".join(f"{len(f)} runs, e.g. {f[0]}: {why}"
+                                           for (_, _, _, why), f in sorted(ways.items())))
         return counts
 
     def test_every_failing_call_piped(self):
@@ -317,6 +325,23 @@ class WaysOut(unittest.TestCase):
             COUNT = count
         self.assertEqual(run.status, -signal.SIGTERM, run.err)
         self.assertTrue(run.file.startswith(HEADING) and run.file.endswith(b"\r\n"))
+
+    def test_a_reader_that_takes_one_line_and_goes_ends_the_run_quietly(self):
+        # `quorvex ... | head -1`: the reader goes while the program writes,
+        # often while its last output is written: never an abort.
+        for attempt in range(40):
+            p = subprocess.Popen([PROGRAM, "2000", "hp", "42"], cwd=self.dir, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            p.stdout.readline()
+            p.stdout.close()
+            try:
+                err = p.stderr.read()
+                self.assertEqual((attempt, p.wait(timeout=RUN_SECONDS), err), (attempt, -signal.SIGPIPE, b""))
+            finally:
+                if p.poll() is None:
+                    p.kill()
+                    p.wait()
+                p.stderr.close()
 
     def test_a_stop_sent_to_a_worker_ends_the_run_as_one_sent_to_the_process(self):
         libc = ctypes.CDLL(None, use_errno=True)

@@ -1,13 +1,16 @@
 #include "terminal/transcript_display.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "console/console.hpp"
 #include "support.hpp"
+#include "text/stop_request.hpp"
 
 namespace quorvex {
 namespace {
@@ -54,6 +57,42 @@ TEST(TranscriptDisplay, ThePromptRowIsCompletedWhenLeft) {
   shown.display.awaiting_answer();
   shown.display.finish();
   EXPECT_EQ(shown.output(), "Seed? ac\nAgain? \n");
+}
+
+// A stop keeps a write of the transcript from starting: the rows it held
+// back are written at the end, after those written before, and the end
+// itself never throws. In a child: the stop request is the process's own.
+TEST(TranscriptDisplay, RowsAStopHeldBackAreWrittenAtTheEndWithoutAHole) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    Shown<TranscriptDisplay> shown;
+    shown.screen.place("before");
+    shown.screen.end_line();
+    shown.display.flush();
+    note_stop_signal(SIGTERM);
+    for (int i = 0; i < 2000; ++i) {  // past a block of its own, and past a checkpoint
+      shown.screen.place("row " + std::to_string(i));
+      shown.screen.end_line();
+      try {
+        shown.display.checkpoint();
+      } catch (const StopSignal&) {
+      }
+    }
+    bool stopped = false;
+    try {
+      shown.display.flush();
+    } catch (const StopSignal&) {
+      stopped = true;
+    }
+    const int failure = shown.display.finish(true);
+    std::string expected = "before\n";
+    for (int i = 0; i < 2000; ++i) expected += "row " + std::to_string(i) + "\n";
+    ::_exit(stopped && failure == 0 && shown.output() == expected ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
