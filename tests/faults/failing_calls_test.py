@@ -61,13 +61,8 @@ FAILURES = {
     "fstat": [E.EIO, E.ENOMEM, E.EOVERFLOW],
 }
 KINDS = list(FAILURES)  # in the shim's order
-# Calls of one kind walked one by one up to here, then every tenth: the
-# allocations of a run are many, and alike past its start.
-WALK_ALL = 60
-
-
 def calls_to_walk(count):
-    return [n for n in range(1, count + 1) if n <= WALK_ALL or n % 10 == 0 or n == count]
+    return range(1, count + 1)
 
 
 def environment(fault=None, counts=None):
