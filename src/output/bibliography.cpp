@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "output/channel.hpp"
+#include "text/number_reader.hpp"
 #include "text/number_text.hpp"
 #include "text/text.hpp"
 #include "text/text_buffer.hpp"
@@ -23,6 +24,48 @@ std::size_t put_entry_prefix(float entry_number, char* at) {
   std::memcpy(at, number.view().data(), number.size());
   std::memcpy(at + number.size(), ". ", 2);
   return number.size() + 2;
+}
+
+std::size_t EntryPrefixes::put(std::uint64_t entry_number, char* at) {
+  constexpr std::uint64_t kPlain = 10'000'000;  // below: a space and the digits
+  constexpr std::uint64_t kExact = 1ULL << 24;  // below: the single is the number itself
+  if (entry_number < kPlain) {
+    char digits[8];
+    char* first = digits + sizeof digits;
+    std::uint64_t rest = entry_number;
+    do {
+      *--first = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    } while (rest != 0);
+    const auto count = static_cast<std::size_t>(digits + sizeof digits - first);
+    at[0] = ' ';
+    std::memcpy(at + 1, first, count);
+    std::memcpy(at + 1 + count, ". ", 2);
+    return count + 3;
+  }
+  // Seven significant digits of an exact whole number change only where
+  // its last digit becomes 5 or 6 (rounding to nearest, ties either way);
+  // past 2^24 the single itself tells.
+  bool same = false;
+  float single = 0;
+  if (entry_number < kExact) {
+    same = number_ != 0 && entry_number == number_ + 1 && entry_number % 10 != 5 && entry_number % 10 != 6;
+  } else {
+    single = single_of(entry_number);
+    same = number_ >= kExact && single == single_;
+  }
+  if (!same) {
+    size_ = put_entry_prefix(entry_number < kExact ? static_cast<float>(entry_number) : single, text_);
+    single_ = single;
+  }
+  number_ = entry_number;
+  std::memcpy(at, text_, size_);
+  return size_;
+}
+
+std::size_t entry_text_offset(std::string_view line) {
+  const std::size_t dot = line.find(". ");
+  return dot == std::string_view::npos ? 0 : dot + 2;
 }
 
 void write_entry_line(Channels& channels, int channel, float entry_number, std::string_view entry_text) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,25 @@ inline constexpr std::string_view kEntryLineEnd = " <br>\r\n";
 // Puts entry `entry_number`'s prefix at `at`, and nothing after it;
 // returns its size.
 std::size_t put_entry_prefix(float entry_number, char* at);
+
+// The prefixes of a run's entries, numbered by its wide counter, each the
+// prefix of the counter in single precision. Below 10,000,000 the digits
+// are the counter's own; above, consecutive numbers share one text (seven
+// significant digits), which is kept and put again until it changes.
+class EntryPrefixes {
+ public:
+  // As put_entry_prefix(single_of(entry_number), at).
+  std::size_t put(std::uint64_t entry_number, char* at);
+
+ private:
+  std::uint64_t number_ = 0;  // the number `text_` is the prefix of; 0: none
+  float single_ = 0;          // that number in single precision
+  char text_[kEntryPrefixRoom]{};
+  std::size_t size_ = 0;
+};
+
+// Where the entry's text begins in one of the file's lines: after the
+// prefix's ". ", the first in the line (a number text has none).
+std::size_t entry_text_offset(std::string_view line);
 
 }  // namespace quorvex

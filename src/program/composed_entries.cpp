@@ -131,7 +131,7 @@ int workers_that_fit(std::uint64_t window_entries) {
 // The size of the prefix of entry `number`'s line.
 std::uint32_t prefix_size(std::uint64_t number) {
   char prefix[kEntryPrefixRoom];
-  return static_cast<std::uint32_t>(put_entry_prefix(single_of(number), prefix));
+  return static_cast<std::uint32_t>(EntryPrefixes().put(number, prefix));
 }
 
 // Numbers from here on take prefixes of different sizes in no order (the
@@ -145,13 +145,13 @@ constexpr std::uint64_t kPlainNumbers = 10'000'000;
 // the room, so that the lines never overtake the entries still to be read.
 // `ends` then tells where each line ends among them.
 EntryLines make_lines(std::string& text, std::vector<std::uint32_t>& ends, std::uint32_t room, std::size_t from,
-                      std::size_t count, std::uint64_t number) {
+                      std::size_t count, std::uint64_t number, EntryPrefixes& prefixes) {
   char* const data = text.data();
   const std::uint32_t begin = from == 0 ? 0 : ends[from - 1];
   std::uint32_t in = begin, out = begin;
   for (std::size_t i = from; i < from + count; ++i) {
     const std::uint32_t entry = in + room, end = ends[i];
-    out += static_cast<std::uint32_t>(put_entry_prefix(single_of(number++), data + out));
+    out += static_cast<std::uint32_t>(prefixes.put(number++, data + out));
     if (out != entry) std::memmove(data + out, data + entry, end - entry);
     out += end - entry;
     in = end;
@@ -447,7 +447,7 @@ EntryLines ComposedEntries::next_lines() {
       const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(window.ends.size() - position_, unread_));
       const std::uint64_t first = count_ - unread_ + 1, last = first + count - 1;
       if (window.room >= (last < kPlainNumbers ? prefix_size(last) : kEntryPrefixRoom)) {
-        const EntryLines lines = make_lines(window.text, window.ends, window.room, position_, count, first);
+        const EntryLines lines = make_lines(window.text, window.ends, window.room, position_, count, first, prefixes_);
         position_ += count;
         unread_ -= count;
         return lines;
@@ -483,7 +483,7 @@ EntryLines ComposedEntries::next_lines() {
 void ComposedEntries::append_line(std::string_view entry) {
   const std::size_t at = turn_lines_.size();
   turn_lines_.resize(at + kEntryPrefixRoom);
-  turn_lines_.resize(at + put_entry_prefix(single_of(count_ - unread_ + 1), turn_lines_.data() + at));
+  turn_lines_.resize(at + prefixes_.put(count_ - unread_ + 1, turn_lines_.data() + at));
   turn_lines_.append(entry);
   turn_lines_.append(kEntryLineEnd);
   turn_ends_.push_back(static_cast<std::uint32_t>(turn_lines_.size()));

@@ -159,6 +159,7 @@ class ComposedEntries {
   std::string turn_lines_;
   std::vector<std::uint32_t> turn_ends_;
   std::exception_ptr turn_error_;
+  EntryPrefixes prefixes_;  // of the lines the reader makes
 
   // The workers' windows, a ring: a window for each worker to compose,
   // and some composed ahead.

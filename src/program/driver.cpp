@@ -114,6 +114,7 @@ class Driver::OutputDue {
 void Driver::write_entries(ComposedEntries& entries, std::uint64_t last) {
   OutputDue due(console_.flush_period());
   const bool seen = console_.shown();
+  EntryPrefixes prefixes;
   for (std::uint64_t entry_number = 1; entry_number <= last; ++entry_number) {
     if (between_entries_) between_entries_();
     if (seen) console_.end_line();
@@ -124,7 +125,9 @@ void Driver::write_entries(ComposedEntries& entries, std::uint64_t last) {
     }
     // The line first, then the screen may show it: what the screen shows of
     // a file is in it.
-    write_entry_line(channels_, kOutputChannel, single_of(entry_number), entry);
+    char prefix[kEntryPrefixRoom];
+    const std::size_t size = prefixes.put(entry_number, prefix);
+    channels_.write_line(kOutputChannel, {std::string_view(prefix, size), entry, " <br>"});
     if (seen) console_.checkpoint();
     if (due.now()) {
       console_.flush();
@@ -136,10 +139,9 @@ void Driver::write_entries(ComposedEntries& entries, std::uint64_t last) {
 namespace {
 
 // The entry in its line: after the number's prefix, before the line's end.
-std::string_view entry_in_line(std::string_view line, std::uint64_t entry_number) {
-  char prefix[kEntryPrefixRoom];
-  const std::size_t size = put_entry_prefix(single_of(entry_number), prefix);
-  return line.substr(size, line.size() - size - kEntryLineEnd.size());
+std::string_view entry_in_line(std::string_view line) {
+  const std::size_t begin = entry_text_offset(line);
+  return line.substr(begin, line.size() - begin - kEntryLineEnd.size());
 }
 
 }  // namespace
@@ -155,7 +157,6 @@ std::string_view entry_in_line(std::string_view line, std::uint64_t entry_number
 void Driver::write_held_entries(ComposedEntries& entries) {
   OutputDue due(console_.flush_period());
   const bool seen = console_.shown();
-  std::uint64_t entry_number = 1;  // of the next line
   for (;;) {
     if (between_entries_) between_entries_();  // all before is written and shown
     EntryLines lines;
@@ -175,7 +176,7 @@ void Driver::write_held_entries(ComposedEntries& entries) {
       int stop = 0;
       for (std::size_t i = 0; i < count && i < lines.ends.size(); ++i) {
         try {
-          show_entry(entry_in_line(lines.line(i), entry_number + i));
+          show_entry(entry_in_line(lines.line(i)));
         } catch (const StopSignal& s) {
           stop = s.signal_number();
         }
@@ -192,7 +193,6 @@ void Driver::write_held_entries(ComposedEntries& entries) {
       throw;
     }
     show_up_to(lines.ends.size());
-    entry_number += lines.ends.size();
     if (due.now(lines.ends.size())) {
       console_.flush();
       due.done();
