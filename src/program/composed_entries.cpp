@@ -235,7 +235,10 @@ ComposedEntries::ComposedEntries(GeneratorState& draws, std::uint64_t count, Mod
   // A short run is over before workers would pay: nothing is asked of the
   // system for it.
   if (layout.workers == 0 && count < 4 * window) return;
-  int workers = layout.workers > 0 ? layout.workers : std::min(usable_cpus() - 1, kMostWorkers);
+  // As many workers as CPUs: the main thread mostly waits for them, or for
+  // its writes.
+  const int cpus = layout.workers > 0 ? 0 : usable_cpus();
+  int workers = layout.workers > 0 ? layout.workers : cpus < 2 ? 0 : std::min(cpus, kMostWorkers);
   if (layout.workers == 0) workers = std::min(workers, workers_that_fit(window));
   if (workers < 1) return;
   // Whatever the system refuses (memory for the windows, a thread), the
