@@ -5,8 +5,8 @@
 2. the whole program without a terminal (answers on standard input, the
    screen to /dev/null, a new file on the local disk, then replacing the
    file it wrote before) against a floor that writes the same bytes,
-   64 KiB of whole lines at a time, prepared in advance, to a new file or
-   replacing one likewise,
+   64 KiB (and again 1 MiB) of whole lines at a time, prepared in advance,
+   to a new file or replacing one likewise,
    interleaved run by run, medians and their ratio;
 3. composing and showing alone: the output path NULL:, against the floor;
 4. the terminal output per entry on a pseudo-terminal read as fast as it can
@@ -48,7 +48,7 @@ def file_bench(program, floor, peak_rss, directory, count, replace, repeats=5):
     Program and floor each write a new file, or (`replace`) replace the one
     they wrote before, which adds what the file system costs to empty it."""
     base = os.path.join(directory, "bench")
-    programs, floors, nulls = [], [], []
+    programs, floors, big_floors, nulls = [], [], [], []
     rss = 0
     with open(os.devnull, "w") as devnull:
         for _ in range(repeats):
@@ -61,15 +61,18 @@ def file_bench(program, floor, peak_rss, directory, count, replace, repeats=5):
             seconds, peak = run_program(program, f"{count}\n{base}\n42\n", devnull, peak_rss)
             programs.append(seconds)
             rss = max(rss, peak)
-            out = subprocess.run([floor, base + ".htm", base + "-floor.htm"], check=True,
-                                 capture_output=True, text=True).stdout.split()
-            assert int(out[0]) == count, out
-            floors.append(float(out[1]))
+            for kib, times in ((64, floors), (1024, big_floors)):
+                if not replace and os.path.exists(base + "-floor.htm"):
+                    os.remove(base + "-floor.htm")
+                out = subprocess.run([floor, base + ".htm", base + "-floor.htm", str(kib)], check=True,
+                                     capture_output=True, text=True).stdout.split()
+                assert int(out[0]) == count, out
+                times.append(float(out[1]))
             nulls.append(run_program(program, f"{count}\nNULL:\n42\n", devnull, peak_rss)[0])
     with open(base + ".htm", "rb") as a, open(base + "-floor.htm", "rb") as b:
         assert a.read() == b.read(), "the floor wrote other bytes"
     return (statistics.median(programs) / count, statistics.median(floors) / count,
-            statistics.median(nulls) / count, rss)
+            statistics.median(big_floors) / count, statistics.median(nulls) / count, rss)
 
 
 def compose_bench(build):
@@ -128,14 +131,14 @@ def main():
     try:
         print(f"composing one entry: {compose_bench(build):.0f} ns (median)")
         results = {}
-        print(f"{'entries':>10} {'file':>8} {'program us/entry':>17} {'floor us/entry':>15} {'ratio':>6} "
-              f"{'NULL: us/entry':>15} {'NULL:/floor':>12} {'peak RSS KiB':>13}")
+        print(f"{'entries':>10} {'file':>8} {'program us/entry':>17} {'64 KiB floor':>13} {'1 MiB floor':>12} "
+              f"{'ratio to best':>14} {'NULL: us/entry':>15} {'peak RSS KiB':>13}")
         for count in counts:
             for replace in (False, True):
-                p, f, n, rss = file_bench(program, floor, peak_rss, directory, count, replace)
+                p, f, big, n, rss = file_bench(program, floor, peak_rss, directory, count, replace)
                 results[count] = max(rss, results.get(count, 0))
-                print(f"{count:>10} {'replaced' if replace else 'new':>8} {p * 1e6:>17.3f} {f * 1e6:>15.3f} "
-                      f"{p / f:>6.3f} {n * 1e6:>15.3f} {n / f:>12.3f} {rss:>13}")
+                print(f"{count:>10} {'replaced' if replace else 'new':>8} {p * 1e6:>17.3f} {f * 1e6:>13.3f} "
+                      f"{big * 1e6:>12.3f} {p / min(f, big):>14.3f} {n * 1e6:>15.3f} {rss:>13}")
         if len(counts) > 1:
             print(f"peak RSS growth from {counts[0]} to {counts[-1]} entries: "
                   f"{results[counts[-1]] - results[counts[0]]} KiB")

@@ -1,15 +1,16 @@
 // The floor the program is measured against: reads a bibliography file the
 // program wrote and, timed, writes it again to a new file: the heading
-// line, then whole lines together, each write once they reach 64 KiB, each
-// at its offset.
+// line, then whole lines together, each write once they reach 64 KiB (or
+// the KiB given), each at its offset.
 //
-//   quorvex_write_floor <written.htm> <copy.htm>
+//   quorvex_write_floor <written.htm> <copy.htm> [KiB]
 // prints: <entries> <seconds of the timed part>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -17,8 +18,8 @@
 #include <vector>
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <written.htm> <copy.htm>\n", argv[0]);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: %s <written.htm> <copy.htm> [KiB]\n", argv[0]);
     return 2;
   }
   std::ifstream in(argv[1], std::ios::binary);
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   const int fd = ::open(argv[2], O_WRONLY | O_CREAT | O_TRUNC, 0666);
   if (fd < 0) return 1;
-  constexpr std::size_t kWriteBytes = 64 * 1024;
+  const std::size_t kWriteBytes = (argc == 4 ? std::strtoul(argv[3], nullptr, 10) : 64) * 1024;
   off_t at = 0;
   std::size_t from = 0, held = 0;  // bytes of `all` not yet written
   const auto write_held = [&] {

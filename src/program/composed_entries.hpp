@@ -31,7 +31,7 @@ std::uint64_t memory_room(const std::string& root = "");
 // placed where they cannot be met.
 struct WindowLayout {
   std::uint32_t window_entries = 2048;
-  int workers = 0;  // 0: one fewer than the CPUs the program may use, at most 8
+  int workers = 0;  // 0: as many as the CPUs the program may use (none with one), at most 8
   // Where window g starts: g x window_entries x this many half draws.
   std::uint32_t half_draws_per_entry = 85;
 };
