@@ -36,7 +36,7 @@ commands=(cmake:cmake make:make g++:g++ python3:python3 git:git tmux:tmux strace
   clang++:clang clang-format:clang-format qemu-s390x:qemu-user qemu-i386:qemu-user qemu-ppc64:qemu-user
   s390x-linux-gnu-g++:g++-s390x-linux-gnu i686-linux-gnu-g++:g++-i686-linux-gnu
   powerpc64-linux-gnu-g++:g++-powerpc64-linux-gnu)
-libraries=(libgtest-dev libbenchmark-dev libclang-rt-14-dev)
+libraries=(libgtest-dev libbenchmark-dev libclang-rt-14-dev libncurses-dev)
 
 missing_packages() {
   local entry missing=()
@@ -158,7 +158,7 @@ cross_golden() { # name, emulator, build type, then configure arguments
   shift 3
   rm -rf "build-$name"
   cmake -S . -B "build-$name" -DCMAKE_BUILD_TYPE="$type" -DCMAKE_EXE_LINKER_FLAGS=-static \
-    -DQUORVEX_TESTS=OFF -DQUORVEX_WERROR=ON "$@" >/dev/null &&
+    -DQUORVEX_TESTS=OFF -DQUORVEX_WERROR=ON -DQUORVEX_TERMINFO=OFF "$@" >/dev/null &&
     cmake --build "build-$name" -j "$jobs" --target quorvex >/dev/null &&
     python3 tests/golden/golden_test.py "build-$name/quorvex" --emulator "$emulator"
 }

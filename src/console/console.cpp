@@ -20,6 +20,10 @@ void Console::flush() {
   if (output_) output_->flush();
 }
 
+void Console::output_due() {
+  if (output_) output_->output_due();
+}
+
 void Console::before_other_output() {
   if (output_) output_->before_other_output();
 }

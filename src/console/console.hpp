@@ -28,6 +28,9 @@ class Console {
   void end_line() { screen_.end_line(); }
   // Makes everything printed so far visible.
   void flush();
+  // The output of a run is due (a flush period passed): visible soon, at the
+  // least cost.
+  void output_due();
   // Before other output to the screen's stream: the screen, its open row
   // included, comes first.
   void before_other_output();
@@ -39,6 +42,19 @@ class Console {
   void checkpoint();
   // Whether what is put on the screen is seen anywhere.
   bool shown() const { return !output_ || output_->shown(); }
+  // Whether every row must be placed on the screen: a transcript takes each
+  // one; a terminal only what the model keeps when it draws a frame.
+  bool needs_every_row() const { return !output_ || output_->needs_every_row(); }
+  // The lines an entry shown from column 1 takes: the line ended, the text
+  // printed, the line ended (an entry of whole rows leaves one more empty).
+  static std::uint64_t entry_lines(std::size_t length) {
+    const std::size_t columns = Screen::kColumns;
+    return 1 + (length + columns - 1) / columns + (length % columns == 0 ? 1 : 0);
+  }
+  // Entries that take `count` lines, counted and not placed (see
+  // Screen::skip_lines); false when the cursor is not where they would
+  // start.
+  bool skip_lines(std::uint64_t count) { return screen_.skip_lines(count); }
   // How often a flush is due while entries are made.
   std::chrono::milliseconds flush_period() const {
     return output_ ? output_->flush_period() : std::chrono::milliseconds(100);

@@ -12,6 +12,10 @@ class ConsoleOutput {
   // Everything shown so far must now be visible (a key is awaited, a frame
   // is due, the program ends).
   virtual void flush() = 0;
+  // A flush period passed while entries are made: what was shown becomes
+  // visible, as cheaply as it can (a terminal may leave out rows that
+  // scrolled by, to send them at the next flush).
+  virtual void output_due() { flush(); }
   // Rows were added: what cannot wait for the next flush is done (rows
   // about to leave what the model keeps are taken, a full buffer written).
   virtual void checkpoint() {}
@@ -25,6 +29,9 @@ class ConsoleOutput {
   // Whether anybody sees the screen (a terminal, a transcript): when not,
   // the entries need not be put on it.
   virtual bool shown() const { return true; }
+  // Whether it reads every row the model holds (a transcript), or only what
+  // the model keeps when it is due (a terminal's frame).
+  virtual bool needs_every_row() const { return true; }
   // How often, while entries are made, a flush is due: a frame on a
   // terminal, less often for a pipe or a file.
   virtual std::chrono::milliseconds flush_period() const { return std::chrono::milliseconds(100); }

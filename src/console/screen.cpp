@@ -103,4 +103,10 @@ void Screen::erase_back() {
   row_cells(row_)[column_ - 1] = ' ';
 }
 
+bool Screen::skip_lines(std::uint64_t count) {
+  if (row_ != kWindowRows || column_ != 1 || wrap_pending_) return false;
+  top_line_ += count;
+  return true;
+}
+
 }  // namespace quorvex

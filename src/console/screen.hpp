@@ -41,6 +41,12 @@ class Screen {
   // Moves the cursor back one position (to column 80 of the row above from
   // column 1, never before row 1 column 1) and blanks the cell there.
   void erase_back();
+  // With the cursor at column 1 of row 24, as `count` more lines ended
+  // there would leave it, without writing their cells: for lines that
+  // scroll out of what the model keeps before anyone reads them, so more
+  // lines must be ended after them than it keeps, which writes every kept
+  // one again. False, and nothing done, when the cursor is elsewhere.
+  bool skip_lines(std::uint64_t count);
 
   int row() const { return row_; }
   int column() const { return column_; }

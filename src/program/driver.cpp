@@ -2,6 +2,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -130,7 +131,7 @@ void Driver::write_entries(ComposedEntries& entries, std::uint64_t last) {
     channels_.write_line(kOutputChannel, {std::string_view(prefix, size), entry, " <br>"});
     if (seen) console_.checkpoint();
     if (due.now()) {
-      console_.flush();
+      console_.output_due();
       due.done();
     }
   }
@@ -145,6 +146,22 @@ std::string_view entry_in_line(std::string_view line) {
 }
 
 }  // namespace
+
+// Of the first `count` entries of `lines`, those whose rows scroll out of
+// what the screen model keeps before anyone reads them (no transcript
+// takes every row; a frame comes only after them): their lines are counted
+// on the screen, not placed. Returns how many they are.
+std::size_t Driver::entries_nobody_sees(const EntryLines& lines, std::size_t count) {
+  if (console_.needs_every_row()) return 0;
+  std::uint64_t after = 0;
+  std::size_t first = count;
+  while (first > 0 && after < Screen::kKeptLines)
+    after += Console::entry_lines(entry_in_line(lines.line(--first)).size());
+  if (after < Screen::kKeptLines || first == 0) return 0;
+  std::uint64_t skipped = 0;
+  for (std::size_t i = 0; i < first; ++i) skipped += Console::entry_lines(entry_in_line(lines.line(i)).size());
+  return console_.skip_lines(skipped) ? first : 0;
+}
 
 // A disk file's lines are written many together, as they come composed (a
 // window's, or a few hundred KiB composed in turn), and only then are their
@@ -173,8 +190,10 @@ void Driver::write_held_entries(ComposedEntries& entries) {
     // screen then stands after the file's last line, as the stop finds it.
     const auto show_up_to = [&](std::size_t count) {
       if (!seen) return;
+      count = std::min(count, lines.ends.size());
+      const std::size_t from = entries_nobody_sees(lines, count);
       int stop = 0;
-      for (std::size_t i = 0; i < count && i < lines.ends.size(); ++i) {
+      for (std::size_t i = from; i < count; ++i) {
         try {
           show_entry(entry_in_line(lines.line(i)));
         } catch (const StopSignal& s) {
@@ -194,7 +213,7 @@ void Driver::write_held_entries(ComposedEntries& entries) {
     }
     show_up_to(lines.ends.size());
     if (due.now(lines.ends.size())) {
-      console_.flush();
+      console_.output_due();
       due.done();
     }
   }

@@ -9,6 +9,7 @@ class Console;
 class Channels;
 class RandomSource;
 class ComposedEntries;
+struct EntryLines;
 
 // Where an error stop came from, shown after " at pgm-ctr:". The numbers
 // are the driver's steps.
@@ -44,6 +45,7 @@ class Driver {
   void show_entry(std::string_view entry);
   void write_entries(ComposedEntries& entries, std::uint64_t last);
   void write_held_entries(ComposedEntries& entries);
+  std::size_t entries_nobody_sees(const EntryLines& lines, std::size_t count);
 
   Console& console_;
   Channels& channels_;

@@ -23,6 +23,9 @@ inline constexpr std::string_view kDefaultColours = "\x1b[0m";     // SGR: the t
 
 // Drawing.
 inline constexpr std::string_view kHomeAndClear = "\x1b[H\x1b[2J";  // CUP to row 1 column 1, ED: erase all
+inline constexpr std::string_view kEraseToEnd = "\x1b[K";           // EL: erase from the cursor to the row's end
+inline constexpr std::string_view kHideCursor = "\x1b[?25l";        // DECTCEM off: no cursor while a frame is drawn
+inline constexpr std::string_view kShowCursor = "\x1b[?25h";        // DECTCEM on
 inline constexpr std::string_view kIndex =
     "\x1b"
     "D";  // IND: down one row, scrolling at the region's bottom
@@ -47,6 +50,7 @@ inline constexpr Step kScreenSteps[] = {
     {kAutowrapOff, kAutowrapOn},
     {kWindowRegion, kWholeRegion},
     {kGreyOnBlack, kDefaultColours},
+    {"", kShowCursor},  // a frame cut short may leave it hidden
 };
 
 }  // namespace quorvex::vt

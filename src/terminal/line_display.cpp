@@ -32,13 +32,13 @@ void LineDisplay::bring_line(std::uint64_t line, bool at_cursor) {
   column_ = static_cast<int>(cells.size()) + 1;
 }
 
-bool LineDisplay::send_in_full() {
+bool LineDisplay::send_in_full(std::size_t most) {
   const std::uint64_t cursor = screen_.cursor_line();
   if (cursor == line_) return true;
-  if (cursor < line_ || cursor - line_ >= Screen::kKeptLines || !screen_.keeps(line_)) return false;
+  if (cursor < line_ || cursor - line_ > kSettleLines || !screen_.keeps(line_)) return false;
   std::size_t least = 0;  // a byte a cell at least, and CR LF
   for (std::uint64_t line = line_; line < cursor; ++line) least += screen_.line_content(line).size() + 2;
-  if (least > kFullBytes) return false;
+  if (least > most) return false;
   const std::size_t mark = out_.size();
   const std::uint64_t line = line_;
   const std::string shown = shown_;
@@ -49,7 +49,7 @@ bool LineDisplay::send_in_full() {
     shown_.clear();
     column_ = 1;
   }
-  if (out_.size() - mark <= kFullBytes) return true;
+  if (out_.size() - mark <= most) return true;
   out_.resize(mark);  // glyphs of more than one byte
   line_ = line;
   shown_ = shown;
@@ -82,10 +82,16 @@ void LineDisplay::skip_to_latest() {
   line_ = first;
 }
 
-void LineDisplay::frame() {
-  if (!send_in_full()) {
+void LineDisplay::frame(bool settle) {
+  if (settle && !send_in_full(SIZE_MAX)) {
+    // Before a wait or the end, the last lines come in full.
+    const std::uint64_t cursor = screen_.cursor_line();
+    start_from_cursor();
+    line_ = cursor - std::min(cursor, kSettleLines);
+    send_in_full(SIZE_MAX);
+  } else if (!settle && !send_in_full(kFullBytes)) {
     skip_to_latest();
-    send_in_full();
+    send_in_full(kFullBytes);
   }
   bring_line(line_, true);
   const int cursor = screen_.wrap_pending() ? Screen::kColumns + 1 : screen_.column();

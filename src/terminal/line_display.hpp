@@ -14,11 +14,14 @@ namespace quorvex {
 // once, and the cursor's line as far as it goes; typed keys show as they
 // are typed, Backspace erases on the same line. When the new lines would
 // take more than kFullBytes, only the latest whole entries that fit the
-// terminal's rows are sent. Nothing is addressed, so nothing is drawn
-// outside the terminal and the shell's next line stays intact.
+// terminal's rows are sent; a settling frame (before a wait, a stop, the
+// end) sends them all, or the last kSettleLines. Nothing is addressed, so
+// nothing is drawn outside the terminal, nothing shown before is written
+// over, and the shell's next line stays intact.
 class LineDisplay final {
  public:
   static constexpr std::size_t kFullBytes = 64 * 1024;
+  static constexpr std::uint64_t kSettleLines = 1000;
 
   // `still_ours`, when given, tells whether the terminal may be written now.
   LineDisplay(const Screen& screen, int fd, bool (*still_ours)() = nullptr)
@@ -31,7 +34,7 @@ class LineDisplay final {
   }
   // Goes on from the model's cursor line, on a line of its own.
   void start_from_cursor();
-  void frame();
+  void frame(bool settle = false);
   // Whether the terminal's cursor stands at the start of a line of its own.
   bool cursor_on_fresh_row() const { return column_ == 1; }
   // From now on a stop request no longer interrupts the output: the last
@@ -49,8 +52,8 @@ class LineDisplay final {
   // the cursor's line.
   void bring_line(std::uint64_t line, bool at_cursor);
   // Sends the lines from the terminal's up to the cursor's; false (nothing
-  // kept) when they would take more than kFullBytes.
-  bool send_in_full();
+  // kept) when they would take more than `most` bytes or kSettleLines.
+  bool send_in_full(std::size_t most);
   // Leaves the terminal's line for the first of the latest whole entries
   // that fit the terminal.
   void skip_to_latest();

@@ -17,6 +17,7 @@
 #include "terminal/escape_sequences.hpp"
 #include "terminal/keyboard.hpp"
 #include "terminal/line_display.hpp"
+#include "terminal/terminal_database.hpp"
 #include "terminal/transcript_display.hpp"
 #include "terminal/vt_display.hpp"
 #include "text/stop_request.hpp"
@@ -273,7 +274,12 @@ Terminal::Terminal(Screen& screen) : screen_(screen) {
     // not the shell's too.
     if (const char* name = ::ttyname(screen_fd_))
       g_taken.way_out_fd = ::open(name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    vt_ = std::make_unique<VtDisplay>(screen_, screen_fd_, terminal_is_ours);
+    // A line feed written goes to column 1 where the line adds the CR.
+    termios line{};
+    const bool newline_returns = ::tcgetattr(screen_fd_, &line) == 0 && (line.c_oflag & OPOST) != 0 &&
+                                 (line.c_oflag & ONLCR) != 0 && (line.c_oflag & ONLRET) == 0;
+    vt_ = std::make_unique<VtDisplay>(screen_, screen_fd_, terminal_is_ours,
+                                      VtTraits{erase_paints_in_current_colours(screen_fd_), newline_returns});
     lines_ = std::make_unique<LineDisplay>(screen_, screen_fd_, terminal_is_ours);
     const winsize size = size_of(screen_fd_);
     lines_->set_size(size.ws_row, size.ws_col);
@@ -315,14 +321,14 @@ void Terminal::follow_job_control() {
   }
 }
 
-void Terminal::frame() {
+void Terminal::frame(bool settle) {
   follow_job_control();
   if (screen_fd_ < 0 || g_taken.away) return;
   if (refit_) fit_to_size();
   if (drawing_)
-    vt_->frame();
+    vt_->frame(settle);
   else
-    lines_->frame();
+    lines_->frame(settle);
   // Where the terminal's cursor is, for the give-back.
   g_taken.fresh_row = drawing_ ? vt_->cursor_on_fresh_row() : lines_->cursor_on_fresh_row();
 }
@@ -330,6 +336,10 @@ void Terminal::frame() {
 void Terminal::flush() {
   if (transcript_) transcript_->flush();
   frame();
+}
+void Terminal::output_due() {
+  if (transcript_) transcript_->flush();
+  frame(false);
 }
 void Terminal::checkpoint() {
   if (transcript_) transcript_->checkpoint();

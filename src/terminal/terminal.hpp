@@ -38,6 +38,7 @@ class Terminal final : public ConsoleOutput {
 
   // The console's output: the transcript first, then a frame of the screen.
   void flush() override;
+  void output_due() override;
   void checkpoint() override;
   void awaiting_answer() override;
   void answer_ended() override;
@@ -47,6 +48,7 @@ class Terminal final : public ConsoleOutput {
   std::chrono::milliseconds flush_period() const override;
   // A terminal shows the screen, or standard output takes its transcript.
   bool shown() const override { return screen_fd_ >= 0 || transcript_ != nullptr; }
+  bool needs_every_row() const override { return transcript_ != nullptr; }
   // Standard output is the terminal the screen is drawn on.
   bool output_is_screen() const { return output_is_screen_; }
   // Throws StopSignal when a stop was asked for; a resume or a change of
@@ -64,8 +66,9 @@ class Terminal final : public ConsoleOutput {
   // sequences when the terminal holds 80x25, plain lines when not.
   void fit_to_size();
   void follow_job_control();
-  // Brings the terminal to the model, when it is ours.
-  void frame();
+  // Brings the terminal to the model, when it is ours; `settle`: with every
+  // row not yet in the terminal's scrollback (before a wait, at the end).
+  void frame(bool settle = true);
 
   Screen& screen_;
   int screen_fd_ = -1;  // the terminal the screen is drawn on, or -1

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support.hpp"
 #include "text/runtime_error.hpp"
@@ -178,6 +180,71 @@ TEST_F(ConsoleTest, PromptsReadTheirAnswers) {
   ScriptedKeys huge;
   huge.type("1E39\n");
   EXPECT_EQ(testing::error_of([&] { Console(screen, huge).prompt_number("?"); }), 6);
+}
+
+// Entries counted instead of placed, where later ones write over every
+// line the model keeps, leave it exactly as placing every one: its kept
+// lines, its cursor, a deferred wrap. Lengths of whole rows (an empty line
+// more), of one cell, and long ones; and nothing is skipped from anywhere
+// but column 1 of row 24.
+TEST(ConsoleSkip, EntriesCountedLeaveTheModelAsPlacingThemAll) {
+  std::uint32_t seed = 7;
+  const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  std::vector<std::size_t> lengths;
+  for (int i = 0; i < 900; ++i) {
+    const std::uint32_t r = next() >> 16;
+    lengths.push_back(r % 7 == 0 ? 80 * (1 + r % 4) : r % 11 == 0 ? 1 : 1 + r % 390);
+  }
+  const auto entry = [](std::size_t i, std::size_t length) {
+    std::string text(length, static_cast<char>('a' + i % 26));
+    text[0] = '"';
+    return text;
+  };
+  const auto show = [&](Console& console, std::size_t i) {
+    console.end_line();
+    console.print_text(entry(i, lengths[i]));
+    console.end_line();
+  };
+  // Two lines each, the last 512 entries taking the kept lines exactly;
+  // from past the first 1,024 lines, every slot of the model written.
+  const std::vector<std::size_t> short_ones(2000, 1);
+  const std::vector<std::size_t> random_ones = lengths;
+  for (const auto& [pattern, batch_start] :
+       {std::pair{&random_ones, std::size_t{0}}, std::pair{&random_ones, std::size_t{40}},
+        std::pair{&short_ones, std::size_t{600}}}) {
+    lengths = *pattern;
+    SCOPED_TRACE(::testing::Message() << batch_start << (pattern == &short_ones ? " one cell each" : ""));
+    Screen placed, counted;
+    testing::ScriptedKeys no_keys;
+    Console all(placed, no_keys), some(counted, no_keys);
+    for (Console* c : {&all, &some}) {
+      c->clear_screen();
+      c->print_text("Random Number Seed? 42");
+    }
+    for (std::size_t i = 0; i < batch_start; ++i) show(all, i), show(some, i);
+    for (std::size_t i = batch_start; i < lengths.size(); ++i) show(all, i);
+    // The batch's last entries that take the kept lines, placed; the
+    // ones before them counted.
+    std::size_t first = lengths.size();
+    std::uint64_t after = 0;
+    while (after < Screen::kKeptLines) after += Console::entry_lines(lengths[--first]);
+    std::uint64_t skipped = 0;
+    for (std::size_t i = batch_start; i < first; ++i) skipped += Console::entry_lines(lengths[i]);
+    // At the start the cursor stands after the seed: nothing can be counted.
+    ASSERT_EQ(some.skip_lines(skipped), batch_start != 0);
+    for (std::size_t i = batch_start == 0 ? 0 : first; i < lengths.size(); ++i) show(some, i);
+    ASSERT_EQ(counted.top_line(), placed.top_line());
+    EXPECT_EQ(counted.row(), placed.row());
+    EXPECT_EQ(counted.column(), placed.column());
+    EXPECT_EQ(counted.wrap_pending(), placed.wrap_pending());
+    for (std::uint64_t line = placed.top_line() + Screen::kWindowRows - Screen::kKeptLines;
+         line < placed.top_line() + Screen::kWindowRows; ++line) {
+      ASSERT_TRUE(placed.keeps(line));
+      ASSERT_EQ(counted.line_text(line), placed.line_text(line)) << line;
+      ASSERT_EQ(counted.line_content(line), placed.line_content(line)) << line;
+    }
+    EXPECT_EQ(counted.row_text(25), placed.row_text(25));
+  }
 }
 
 }  // namespace
