@@ -589,6 +589,44 @@ class TerminalSession(unittest.TestCase):
         self.assertGreater(len(expected), 300)
         self.assertEqual(self.pane.history()[:len(expected)], expected)
 
+    def test_the_scrollback_keeps_the_session_with_one_cut_in_a_long_run(self):
+        # Runs whose rows fit what the screen keeps (1,024 rows) are whole in
+        # the scrollback; longer ones keep what was shown before the run,
+        # then, after one cut, the run's last 1,000 rows and more, whole and
+        # in order, right above the final screen; no row twice.
+        for count in ("260", "330", "1000", "5000"):
+            with self.subTest(count=count):
+                self.pane.close()
+                self.pane = Pane(self.dir)
+                answers = [count, "long" + count, "42"]
+                for answer in answers:
+                    self.pane.type_line(answer)
+                self.assertEqual(self.pane.wait_until_ended(), 0)
+                expected = [l.rstrip(" ") for l in transcript(tempfile.mkdtemp(dir=self.dir), answers).splitlines()]
+                while expected and not expected[-1]:
+                    expected.pop()
+
+                def history():
+                    rows = self.pane.history()
+                    while rows and not rows[-1]:
+                        rows.pop()
+                    return rows
+                # tmux may still be taking in the last output.
+                self.pane.wait_for(lambda: history()[-1:] == expected[-1:])
+                history = history()
+                start = next(i for i, l in enumerate(history) if l.startswith("Welcome"))
+                history = history[start:]
+                if len(expected) <= 1024 or history == expected:
+                    self.assertEqual(history, expected)
+                    continue
+                head = next((i for i, (a, b) in enumerate(zip(history, expected)) if a != b), len(history))
+                tail = next((i for i, (a, b) in enumerate(zip(reversed(history), reversed(expected))) if a != b),
+                            len(history))
+                self.assertGreaterEqual(head, 7, "the dialogue's rows")
+                self.assertGreaterEqual(tail, 1000 + 23, "the run's last rows and the screen")
+                self.assertEqual(head + tail, len(history), "rows other than the session's, in order")
+                self.assertLessEqual(len(history), len(expected), "rows twice")
+
     def test_ctrl_z_mid_run_every_whole_entry_shown_is_in_the_file(self):
         self.pane.close()
         self.pane = p = Pane(self.dir, "PS1='ready$ ' bash --norc --noprofile -i")
