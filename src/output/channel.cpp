@@ -239,17 +239,11 @@ void Channels::write_line(int channel, std::initializer_list<std::string_view> t
   line_ += "\r\n";
   if (open.kind == Kind::kConsoleOut && screen_ && screen_->write_console_line(line_)) return;
   write_bytes(open, line_);
-  open.whole_lines = open.written;
 }
 
 bool Channels::holds_lines(int channel) const {
   const auto it = channels_.find(channel);
   return it != channels_.end() && it->second.kind == Kind::kDiskFile;
-}
-
-std::size_t Channels::held_bytes(int channel) const {
-  const auto it = channels_.find(channel);
-  return it == channels_.end() ? 0 : it->second.held.size();
 }
 
 void Channels::write_held_lines(int channel) {

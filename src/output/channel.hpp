@@ -33,10 +33,10 @@ class ChannelScreen {
 
 // The numbered output channels. A device, pipe or FIFO gets one write call
 // a line, as it comes: its reader expects lines as they are made, and it
-// cannot be cut back. A disk file's lines are held and written together, in
-// writes of whole lines, when its writer says (write_held_lines): one write
-// a line would be most of a run's time. A line a failure tore is cut back
-// on a disk file.
+// cannot be cut back. A disk file gets whole lines many together, as its
+// writer hands them over (write_lines; the heading through
+// write_held_lines): one write a line would be most of a run's time. A
+// line a failure tore is cut back on a disk file.
 class Channels {
  public:
   enum class Kind { kDiskFile, kDeviceOrPipe, kNull, kScreen, kConsoleOut, kPort };
@@ -65,13 +65,13 @@ class Channels {
   // stop signal ends.
   void open_output(int channel, std::string_view name);
   // Writes one line: its texts one after the other, then the line end
-  // (CR LF), all with one write call. "SCRN:" prints each text as the
-  // screen prints any text, then ends the screen line.
+  // (CR LF). A device, pipe or FIFO gets it with one write call (more only
+  // where it takes part of it); a disk file holds it until its held lines
+  // are written. "SCRN:" prints each text as the screen prints any text,
+  // then ends the screen line.
   void write_line(int channel, std::initializer_list<std::string_view> texts);
-  // Whether `channel` holds its lines (a disk file), and how many bytes it
-  // holds now.
+  // Whether `channel` holds its lines (a disk file).
   bool holds_lines(int channel) const;
-  std::size_t held_bytes(int channel) const;
   // Writes the lines `channel` holds. Where a write stores only part of
   // them, the file keeps the lines stored whole, lines_stored() tells how
   // many of the held ones those are, and the error is the one the first

@@ -43,7 +43,7 @@ std::size_t hash_of(const EntryStart& start) { return (start.lcg * 0x9E3779B1u) 
 sigset_t worker_signal_mask() {
   sigset_t mask;
   sigfillset(&mask);
-  for (const int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&mask, fault);
+  for (const int fault : kFaultSignals) sigdelset(&mask, fault);
   for_each_stop_signal([&](int s) { sigdelset(&mask, s); });
   return mask;
 }

@@ -62,9 +62,15 @@ int write_within(int fd, const char* bytes, std::size_t length, const timespec& 
   return 0;
 }
 
-void after_terminal_write(int result, bool finishing) {
+void TerminalWriter::write(std::string& out) {
+  if (out.empty()) return;
+  const bool ours = !still_ours_ || still_ours_();
+  const int result = !finishing_ ? write_all(fd_, out, true, still_ours_)
+                     : ours      ? write_within(fd_, out.data(), out.size(), since_, kWayOutMs)
+                                 : 0;
+  out.clear();
   if (result != 0 && result != EINTR && result != ETIMEDOUT) note_stop_signal(SIGHUP);
-  if (result != 0 && !finishing) stop_if_requested();
+  if (result != 0 && !finishing_) stop_if_requested();
 }
 
 }  // namespace quorvex

@@ -2,6 +2,7 @@
 #include <time.h>
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace quorvex {
@@ -28,10 +29,29 @@ inline constexpr int kWayOutMs = 1000;
 // 0, ETIMEDOUT when bytes were dropped, or the errno of a failure.
 int write_within(int fd, const char* bytes, std::size_t length, const struct timespec& since, int limit_ms) noexcept;
 
-// What a display does after writing to its terminal (`result` from
-// write_all): a terminal that fails has hung up, which ends the run as its
-// SIGHUP does; the stop is thrown unless the display is finishing (the
-// program is ending already).
-void after_terminal_write(int result, bool finishing);
+// Where a display's bytes go: its terminal, written in full (a stop ends a
+// wait for it); none while the terminal is given back (Ctrl-Z). From
+// finishing() on, the program is ending: the last output goes to `fd` (the
+// terminal, non-blocking) and takes at most the way out's time from
+// `since`. A terminal that fails has hung up, which ends the run as its
+// SIGHUP does; the stop is thrown unless finishing.
+class TerminalWriter {
+ public:
+  // `still_ours`, when given, tells whether the terminal may be written now.
+  TerminalWriter(int fd, bool (*still_ours)()) : fd_(fd), still_ours_(still_ours) {}
+  void finishing(int fd, const timespec& since) {
+    finishing_ = true;
+    if (fd >= 0) fd_ = fd;
+    since_ = since;
+  }
+  // Writes `out` and empties it.
+  void write(std::string& out);
+
+ private:
+  int fd_;
+  bool (*still_ours_)();
+  bool finishing_ = false;
+  timespec since_{};
+};
 
 }  // namespace quorvex

@@ -102,16 +102,6 @@ void LineDisplay::frame(bool settle) {
   write_out();
 }
 
-void LineDisplay::write_out() {
-  if (out_.empty()) return;
-  // The last output is not waited for beyond the way out's time; none is
-  // written to a terminal given back (Ctrl-Z).
-  const bool ours = !still_ours_ || still_ours_();
-  const int result = !finishing_ ? write_all(fd_, out_, true, still_ours_)
-                     : ours      ? write_within(fd_, out_.data(), out_.size(), way_out_since_, kWayOutMs)
-                                 : 0;
-  out_.clear();
-  after_terminal_write(result, finishing_);
-}
+void LineDisplay::write_out() { writer_.write(out_); }
 
 }  // namespace quorvex

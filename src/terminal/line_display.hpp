@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/screen.hpp"
+#include "terminal/descriptors.hpp"
 
 namespace quorvex {
 
@@ -25,7 +26,7 @@ class LineDisplay final {
 
   // `still_ours`, when given, tells whether the terminal may be written now.
   LineDisplay(const Screen& screen, int fd, bool (*still_ours)() = nullptr)
-      : screen_(screen), fd_(fd), still_ours_(still_ours) {}
+      : screen_(screen), writer_(fd, still_ours) {}
 
   // The terminal's size, for what fits on it.
   void set_size(int rows, int columns) {
@@ -41,11 +42,7 @@ class LineDisplay final {
   // frame is being drawn; after a stop it does not wait for a blocked
   // terminal. The last output goes to `fd` (the terminal, non-blocking) and
   // takes at most the way out's time from `since`.
-  void finishing(int fd, const timespec& since) {
-    finishing_ = true;
-    if (fd >= 0) fd_ = fd;
-    way_out_since_ = since;
-  }
+  void finishing(int fd, const timespec& since) { writer_.finishing(fd, since); }
 
  private:
   // Brings the terminal's line to the model's `line`, up to the cursor on
@@ -60,16 +57,13 @@ class LineDisplay final {
   void write_out();
 
   const Screen& screen_;
-  int fd_;
-  bool (*still_ours_)();
+  TerminalWriter writer_;
   std::string out_;
   std::uint64_t line_ = 0;  // the model's line the terminal's line shows
   std::string shown_;       // the cells shown on it
   int column_ = 1;          // where the terminal's cursor is on it
   int rows_ = 24;
   int columns_ = Screen::kColumns;
-  bool finishing_ = false;
-  timespec way_out_since_{};
 };
 
 }  // namespace quorvex

@@ -155,10 +155,8 @@ void record_screen_steps() {
   std::memcpy(g_taken.give_back, give_back.data(), g_taken.give_back_length = give_back.size());
 }
 
-// Signals that end the program at once, on whichever thread they hit: the
-// terminal is given back for good, the file cut back to its last whole
-// line, then the default action runs.
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+// A fault (kFaultSignals) gives the terminal back for good and cuts the
+// file back to its last whole line, then the default action runs.
 
 // The stop signals (Ctrl-C, Ctrl-\, SIGTERM, a hang-up, and a reader of the
 // screen's pipe that went away): the program ends at its next look at the
@@ -245,7 +243,7 @@ Terminal::Terminal(Screen& screen) : screen_(screen) {
   g_main_thread = ::syscall(SYS_gettid);
   for_each_stop_signal([](int s) { install(s, on_stop_signal); });
   // On the thread's own signal stack, where it has one: a stack overflow too.
-  for (const int s : kFatalSignals) install(s, on_fatal_signal, SA_NODEFER | SA_ONSTACK);
+  for (const int s : kFaultSignals) install(s, on_fatal_signal, SA_NODEFER | SA_ONSTACK);
 
   g_taken = Taken{};
   g_resized = 0;
@@ -423,7 +421,7 @@ int Terminal::restore(bool after_stop) noexcept {
   std::signal(SIGTSTP, SIG_DFL);
   std::signal(SIGCONT, SIG_DFL);
   std::signal(SIGWINCH, SIG_DFL);
-  for (const int s : kFatalSignals) std::signal(s, SIG_DFL);
+  for (const int s : kFaultSignals) std::signal(s, SIG_DFL);
   give_back_terminal();
   const int way_out_fd = g_taken.way_out_fd;
   g_taken = Taken{};

@@ -18,7 +18,6 @@ std::string_view visible(std::string_view cells) {
 }  // namespace
 
 void TranscriptDisplay::emit_line(std::uint64_t line) {
-  if (!screen_.keeps(line)) return;  // taken at checkpoints long before: never the case
   std::string_view cells = visible(screen_.line_content(line));
   if (answered_ && line == answer_line_) {
     // The blanks an answer ended with are part of it: keep them up to the cursor.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/screen.hpp"
+#include "terminal/descriptors.hpp"
 
 namespace quorvex {
 
@@ -46,8 +47,7 @@ class VtDisplay final {
   // `still_ours`, when given, tells whether the terminal may be written now.
   VtDisplay(const Screen& screen, int fd, bool (*still_ours)() = nullptr, VtTraits traits = {})
       : screen_(screen),
-        fd_(fd),
-        still_ours_(still_ours),
+        writer_(fd, still_ours),
         erase_paints_(traits.erase_paints),
         newline_returns_(traits.newline_returns) {}
 
@@ -64,11 +64,7 @@ class VtDisplay final {
   // frame is being drawn; after a stop it does not wait for a blocked
   // terminal. The last output goes to `fd` (the terminal, non-blocking) and
   // takes at most the way out's time from `since`.
-  void finishing(int fd, const timespec& since) {
-    finishing_ = true;
-    if (fd >= 0) fd_ = fd;
-    way_out_since_ = since;
-  }
+  void finishing(int fd, const timespec& since) { writer_.finishing(fd, since); }
 
   // Bytes handed to the terminal so far.
   std::size_t bytes_written() const { return bytes_written_; }
@@ -107,8 +103,7 @@ class VtDisplay final {
   void write_out();
 
   const Screen& screen_;
-  int fd_;
-  bool (*still_ours_)();
+  TerminalWriter writer_;
   std::string out_;
   Shown shown_{};
   bool known_ = false;
@@ -124,8 +119,6 @@ class VtDisplay final {
   std::uint64_t sent_line_ = 0;
   bool cut_ = false;  // the run's one cut is made: the session's rows are in the scrollback
   std::size_t bytes_written_ = 0;
-  bool finishing_ = false;
-  timespec way_out_since_{};
   bool fresh_row_ = true;
 };
 

@@ -88,10 +88,10 @@ std::uint64_t four_digits(unsigned n) { return kTwoDigits[n / 100] | std::uint64
 
 }  // namespace
 
-constinit const std::array<SmallNumberText, kSmallNumbers> kSmallNumberTexts = [] {
-  std::array<SmallNumberText, kSmallNumbers> table{};
+constinit const std::array<ShortNumberText, kSmallNumbers> kShortNumberTexts = [] {
+  std::array<ShortNumberText, kSmallNumbers> table{};
   for (int n = 0; n < kSmallNumbers; ++n) {
-    SmallNumberText& text = table[static_cast<std::size_t>(n)];
+    ShortNumberText& text = table[static_cast<std::size_t>(n)];
     const int digits = 1 + (n >= 10) + (n >= 100) + (n >= 1000);
     text.bytes[0] = ' ';
     for (int i = digits, rest = n; i >= 1; --i, rest /= 10)

@@ -31,18 +31,14 @@ ShortNumberText short_number_text(float value);
 // The texts of 0 to 9999 (years, volumes, issues and pages, most numbers an
 // entry holds), made once at compile time: a look-up where the digits would
 // otherwise be worked out (the ComposeEntry benchmark).
-struct SmallNumberText {
-  std::array<char, 8> bytes{};
-  std::size_t size = 0;
-};
 inline constexpr int kSmallNumbers = 10000;
-extern const std::array<SmallNumberText, kSmallNumbers> kSmallNumberTexts;
+extern const std::array<ShortNumberText, kSmallNumbers> kShortNumberTexts;
 
 template <std::size_t Capacity>
 void append_number_text(TextBuffer<Capacity>& text, float value) {
   // Only whole numbers reach the table; a float in range is exact as an int.
   if (value >= 0 && value < kSmallNumbers && value == static_cast<float>(static_cast<int>(value))) {
-    const SmallNumberText& small = kSmallNumberTexts[static_cast<std::size_t>(value)];
+    const ShortNumberText& small = kShortNumberTexts[static_cast<std::size_t>(value)];
     text.append_word(small.bytes, small.size);
     return;
   }

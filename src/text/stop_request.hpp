@@ -34,6 +34,9 @@ inline constexpr int kStopSignals[] = {
 #endif
 };
 
+// The faults: they end the program at once, on whichever thread they hit.
+inline constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+
 // Each stop signal, the real-time ones (SIGRTMIN to SIGRTMAX, known only
 // when the program runs) included.
 template <typename Each>

@@ -226,7 +226,6 @@ TEST_F(ChannelTest, OneWritePerLine) {
   channels.write_held_lines(1);
   write_entry_line(channels, 1, 10, "\"T\", <i>J</i>.");
   write_entry_line(channels, 1, -2.5f, "x");
-  EXPECT_EQ(channels.held_bytes(1), 26u + 14u);
   EXPECT_EQ(g_writes.size(), 1u);  // nothing written until told
   channels.write_held_lines(1);
   EXPECT_EQ(channels.lines_stored(), 2u);
