@@ -157,6 +157,17 @@ MUTANTS = [
     ("a leased file refused", "src/output/file.cpp", "e == EWOULDBLOCK && lease_wait_ms != 0", "false"),
     ("every line written at the file's start", "src/output/channel.cpp",
      "lines.size() - done, open.written);", "lines.size() - done, 0);"),
+    ("a stop drops the transcript's bytes it held back", "src/terminal/transcript_display.cpp",
+     "  int result = write_all(fd_, out_, !finishing_ || patient_, nullptr, &written);\n  // What a stop kept from being written stays for the end, after what was:\n  // the transcript never has a hole.\n  out_.erase(0, written);",
+     "  int result = write_all(fd_, out_, !finishing_ || patient_, nullptr, &written);\n  out_.clear();"),
+    ("the last frame sends no rows to the scrollback", "src/terminal/vt_display.cpp",
+     "  if (settling) {\n    settle();", "  if (settling && false) {\n    settle();"),
+    ("the first frame in place overwrites what was shown", "src/terminal/vt_display.cpp",
+     "      scroll_off();\n      cut_ = true;\n    }\n    sent_line_ = shown_.top_line;", "      cut_ = true;\n    }\n    sent_line_ = shown_.top_line;"),
+    ("an entry of whole rows counted one line short", "src/console/console.hpp",
+     " + (length % columns == 0 ? 1 : 0);", ";"),
+    ("an entry number's kept text used across a rounding tie", "src/output/bibliography.cpp",
+     " && entry_number % 10 != 5 && entry_number % 10 != 6;", " && entry_number % 10 != 6;"),
 ]
 
 

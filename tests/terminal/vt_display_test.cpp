@@ -219,7 +219,8 @@ TEST(VtDisplay, TheScrollbackHoldsTheSessionWithAtMostOneCut) {
       console.end_line();
       display.frame(true);
     }
-    const std::uint64_t run_start = screen.top_line();
+    // Every row shown before the run, those on the screen too.
+    const std::uint64_t run_start = screen.cursor_line();
     // Every line once it has scrolled off (it changes no more), which the
     // model will not keep.
     std::vector<std::string> session;
