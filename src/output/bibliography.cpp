@@ -68,10 +68,22 @@ std::size_t entry_text_offset(std::string_view line) {
   return dot == std::string_view::npos ? 0 : dot + 2;
 }
 
+namespace {
+void write_entry_line(Channels& channels, int channel, const char* prefix, std::size_t size,
+                      std::string_view entry_text) {
+  channels.write_line(channel, {std::string_view(prefix, size), entry_text, " <br>"});
+}
+}  // namespace
+
 void write_entry_line(Channels& channels, int channel, float entry_number, std::string_view entry_text) {
   char prefix[kEntryPrefixRoom];
-  const std::size_t size = put_entry_prefix(entry_number, prefix);
-  channels.write_line(channel, {std::string_view(prefix, size), entry_text, " <br>"});
+  write_entry_line(channels, channel, prefix, put_entry_prefix(entry_number, prefix), entry_text);
+}
+
+void write_entry_line(Channels& channels, int channel, EntryPrefixes& prefixes, std::uint64_t entry_number,
+                      std::string_view entry_text) {
+  char prefix[kEntryPrefixRoom];
+  write_entry_line(channels, channel, prefix, prefixes.put(entry_number, prefix), entry_text);
 }
 
 }  // namespace quorvex

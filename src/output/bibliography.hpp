@@ -45,6 +45,10 @@ class EntryPrefixes {
   std::size_t size_ = 0;
 };
 
+// The same for entry `entry_number` of a run, its prefix from `prefixes`.
+void write_entry_line(Channels& channels, int channel, EntryPrefixes& prefixes, std::uint64_t entry_number,
+                      std::string_view entry_text);
+
 // Where the entry's text begins in one of the file's lines: after the
 // prefix's ". ", the first in the line (a number text has none).
 std::size_t entry_text_offset(std::string_view line);

@@ -126,9 +126,7 @@ void Driver::write_entries(ComposedEntries& entries, std::uint64_t last) {
     }
     // The line first, then the screen may show it: what the screen shows of
     // a file is in it.
-    char prefix[kEntryPrefixRoom];
-    const std::size_t size = prefixes.put(entry_number, prefix);
-    channels_.write_line(kOutputChannel, {std::string_view(prefix, size), entry, " <br>"});
+    write_entry_line(channels_, kOutputChannel, prefixes, entry_number, entry);
     if (seen) console_.checkpoint();
     if (due.now()) {
       console_.output_due();

@@ -8,6 +8,14 @@
 
 namespace quorvex {
 
+namespace {
+// Cells whose glyph is one byte, the same as the cell: printable ASCII.
+template <typename Cells>
+bool one_byte_glyphs(Cells begin, Cells end) {
+  return std::all_of(begin, end, [](char c) { return c >= ' ' && static_cast<unsigned char>(c) < 0x7f; });
+}
+}  // namespace
+
 std::size_t VtDisplay::move_cost(int row, int column) const {
   if (row == row_ && column == column_) return 0;
   if (row_ != 0 && row == row_ && column > column_ && column - column_ <= 4 && column_ > 0 &&
@@ -26,8 +34,7 @@ void VtDisplay::move_to(int row, int column) {
   if (row_ != 0 && row == row_ && column > column_ && column - column_ <= 4 && column_ > 0) {
     const Row& have = shown_.rows[shown_.slot(row)];
     const auto from = have.begin() + (column_ - 1), to = have.begin() + (column - 1);
-    if (shown_.painted[shown_.slot(row)] &&
-        std::all_of(from, to, [](char c) { return c >= ' ' && static_cast<unsigned char>(c) < 0x7f; })) {
+    if (shown_.painted[shown_.slot(row)] && one_byte_glyphs(from, to)) {
       out_.append(from, to);
       column_ = column;
       return;
@@ -65,7 +72,7 @@ void VtDisplay::draw_row(int row, std::string_view cells) {
   // Cells that are the same before the first that differs are sent again
   // where that is shorter than moving to it.
   if (first > 0 && move_cost(row, 1) + static_cast<std::size_t>(first) < move_cost(row, first + 1) &&
-      std::all_of(cells.begin(), cells.begin() + first, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+      one_byte_glyphs(cells.begin(), cells.begin() + first))
     first = 0;
   shown_.painted[slot] = true;
   // Where the erase paints in grey on black, the blanks that end the row
