@@ -342,9 +342,12 @@ class WaysOut(unittest.TestCase):
         libc = ctypes.CDLL(None, use_errno=True)
         tgkill = {"x86_64": 234, "aarch64": 131}.get(os.uname().machine, 234)
         env = environment()
+        # Standard output a pipe nobody reads: once it is full the main
+        # thread waits in ppoll, which only a signal handed on to it ends.
         p = subprocess.Popen([PROGRAM, "100000000", "out", "42"], cwd=self.dir, env=env,
-                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
+            time.sleep(0.5)  # the transcript fills the pipe long before
             workers = []
             deadline = time.monotonic() + RUN_SECONDS
             while not workers and time.monotonic() < deadline:
@@ -357,6 +360,7 @@ class WaysOut(unittest.TestCase):
             if p.poll() is None:
                 p.kill()
                 p.wait()
+            p.stdout.close()
             p.stderr.close()
         content = read_file(os.path.join(self.dir, "out.htm"))
         self.assertTrue(content.startswith(HEADING) and content.endswith(b"\r\n"))
