@@ -9,7 +9,7 @@
 #include "console/console.hpp"
 #include "invariants.hpp"
 #include "terminal/key_decoder.hpp"
-#include "text/runtime_error.hpp"
+#include "runtime/runtime_error.hpp"
 
 using quorvex::fuzz::check;
 

@@ -14,7 +14,7 @@
 
 #include "check.hpp"
 #include "text/number_reader.hpp"
-#include "text/runtime_error.hpp"
+#include "runtime/runtime_error.hpp"
 
 using quorvex::fuzz::check;
 

@@ -18,7 +18,7 @@
 #include "console/keys.hpp"
 #include "console/screen.hpp"
 #include "generator/random_source.hpp"
-#include "text/runtime_error.hpp"
+#include "runtime/runtime_error.hpp"
 
 namespace quorvex::testing {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "console/answer_readers.hpp"
-#include "text/runtime_error.hpp"
-#include "text/stop_request.hpp"
+#include "runtime/runtime_error.hpp"
+#include "runtime/stop_request.hpp"
 
 namespace quorvex {
 

@@ -15,10 +15,10 @@
 
 #include "output/host_errors.hpp"
 #include "text/cp437.hpp"
-#include "text/runtime_error.hpp"
-#include "text/stop_request.hpp"
+#include "runtime/runtime_error.hpp"
+#include "posix/signals.hpp"
 #include "text/text.hpp"
-#include "text/way_out.hpp"
+#include "posix/way_out.hpp"
 
 static_assert(sizeof(off_t) >= 8, "build with _FILE_OFFSET_BITS=64: files past 2 GiB need 64-bit offsets");
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "text/stop_request.hpp"
+#include "posix/signals.hpp"
 
 namespace quorvex {
 

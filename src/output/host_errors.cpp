@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "text/runtime_error.hpp"
+#include "runtime/runtime_error.hpp"
 
 namespace quorvex {
 

@@ -14,8 +14,8 @@
 #include "generator/entry_composer.hpp"
 #include "generator/random_source.hpp"
 #include "text/number_reader.hpp"
-#include "text/stop_request.hpp"
-#include "text/way_out.hpp"
+#include "posix/signals.hpp"
+#include "posix/way_out.hpp"
 
 namespace quorvex {
 

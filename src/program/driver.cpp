@@ -19,8 +19,8 @@
 #include "program/seed_dialogue.hpp"
 #include "program/version.hpp"
 #include "text/number_reader.hpp"
-#include "text/runtime_error.hpp"
-#include "text/stop_request.hpp"
+#include "runtime/runtime_error.hpp"
+#include "runtime/stop_request.hpp"
 #include "text/text.hpp"
 
 namespace quorvex {

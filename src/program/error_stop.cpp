@@ -2,7 +2,7 @@
 
 #include "console/console.hpp"
 #include "output/channel.hpp"
-#include "text/runtime_error.hpp"
+#include "runtime/runtime_error.hpp"
 
 namespace quorvex {
 

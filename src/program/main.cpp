@@ -24,10 +24,10 @@
 #include "terminal/keyboard.hpp"
 #include "terminal/terminal.hpp"
 #include "terminal/transcript_display.hpp"
-#include "text/runtime_error.hpp"
-#include "text/stop_request.hpp"
+#include "runtime/runtime_error.hpp"
+#include "runtime/stop_request.hpp"
 #include "text/text.hpp"
-#include "text/way_out.hpp"
+#include "posix/way_out.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "terminal/terminal.hpp"
-#include "text/runtime_error.hpp"
+#include "runtime/runtime_error.hpp"
 
 namespace quorvex {
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <csignal>
 
-#include "text/stop_request.hpp"
+#include "posix/signals.hpp"
 
 namespace quorvex {
 

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <csignal>
 
-#include "text/runtime_error.hpp"
-#include "text/stop_request.hpp"
+#include "runtime/runtime_error.hpp"
+#include "posix/signals.hpp"
 
 namespace quorvex {
 

@@ -20,8 +20,8 @@
 #include "terminal/terminal_database.hpp"
 #include "terminal/transcript_display.hpp"
 #include "terminal/vt_display.hpp"
-#include "text/stop_request.hpp"
-#include "text/way_out.hpp"
+#include "posix/signals.hpp"
+#include "posix/way_out.hpp"
 
 namespace quorvex {
 

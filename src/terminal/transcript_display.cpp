@@ -6,7 +6,7 @@
 
 #include "terminal/descriptors.hpp"
 #include "text/cp437.hpp"
-#include "text/stop_request.hpp"
+#include "runtime/stop_request.hpp"
 
 namespace quorvex {
 

@@ -4,7 +4,7 @@
 #include <bit>
 #include <vector>
 
-#include "text/runtime_error.hpp"
+#include "runtime/runtime_error.hpp"
 
 namespace quorvex {
 

@@ -1,6 +1,6 @@
 #include "text/text_buffer.hpp"
 
-#include "text/runtime_error.hpp"
+#include "runtime/runtime_error.hpp"
 
 namespace quorvex {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "support.hpp"
-#include "text/runtime_error.hpp"
+#include "runtime/runtime_error.hpp"
 
 namespace quorvex {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "text/number_reader.hpp"
-#include "text/runtime_error.hpp"
+#include "runtime/runtime_error.hpp"
 
 int main() {
   std::string line;

@@ -20,9 +20,9 @@
 #include "output/bibliography.hpp"
 #include "program/screen_devices.hpp"
 #include "support.hpp"
-#include "text/runtime_error.hpp"
-#include "text/stop_request.hpp"
-#include "text/way_out.hpp"
+#include "runtime/runtime_error.hpp"
+#include "runtime/stop_request.hpp"
+#include "posix/way_out.hpp"
 
 namespace quorvex {
 namespace {

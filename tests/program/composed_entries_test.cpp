@@ -19,7 +19,7 @@
 #include "support.hpp"
 #include "text/number_reader.hpp"
 #include "text/number_text.hpp"
-#include "text/runtime_error.hpp"
+#include "runtime/runtime_error.hpp"
 
 namespace quorvex {
 namespace {

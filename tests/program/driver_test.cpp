@@ -17,7 +17,7 @@
 #include "quorvex/generator.hpp"
 #include "support.hpp"
 #include "text/number_text.hpp"
-#include "text/runtime_error.hpp"
+#include "runtime/runtime_error.hpp"
 
 namespace quorvex {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "console/console.hpp"
 #include "support.hpp"
-#include "text/stop_request.hpp"
+#include "runtime/stop_request.hpp"
 
 namespace quorvex {
 namespace {

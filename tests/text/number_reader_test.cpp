@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "support.hpp"
-#include "text/runtime_error.hpp"
+#include "runtime/runtime_error.hpp"
 
 namespace quorvex {
 namespace {

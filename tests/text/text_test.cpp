@@ -5,7 +5,7 @@
 #include <string>
 
 #include "support.hpp"
-#include "text/runtime_error.hpp"
+#include "runtime/runtime_error.hpp"
 
 namespace quorvex {
 namespace {

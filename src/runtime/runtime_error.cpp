@@ -1,19 +1,19 @@
-#include "text/runtime_error.hpp"
+#include "runtime/runtime_error.hpp"
 
 #include <utility>
-
-#include "text/number_text.hpp"
 
 namespace quorvex {
 
 RuntimeError::RuntimeError(int number, std::string detail)
     : std::runtime_error(error_message(number, 0)), number_(number), detail_(std::move(detail)) {}
 
+// Numbers appear as the number text of a whole number from 0 up: a blank
+// for the sign, then the digits.
 std::string error_message(int number, int location) {
-  std::string text = "Error" + number_text(static_cast<float>(number));
+  std::string text = "Error " + std::to_string(number);
   if (number < 241 && location != 0) {
-    text += " at pgm-ctr:";
-    text += number_text(static_cast<float>(location));
+    text += " at pgm-ctr: ";
+    text += std::to_string(location);
   }
   return text;
 }

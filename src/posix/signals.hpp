@@ -4,21 +4,9 @@
 #include <csignal>
 #include <functional>
 
+#include "runtime/stop_request.hpp"
+
 namespace quorvex {
-
-// A stop signal (Ctrl-C, Ctrl-\, SIGTERM, a hang-up, a closed pipe) asked
-// the program to end. Thrown as control flow from the points where the
-// program looks at the request, caught once at the top; not an error.
-class StopSignal {
- public:
-  explicit StopSignal(int signal_number) : signal_(signal_number) {}
-  int signal_number() const { return signal_; }
-  // The shell's convention: 128 + the signal number.
-  int exit_status() const { return 128 + signal_; }
-
- private:
-  int signal_;
-};
 
 // The signals that ask the program to stop: every signal whose default
 // action ends the program, but the faults (which end it at once), SIGKILL
@@ -44,15 +32,6 @@ void for_each_stop_signal(Each each) {
   for (const int s : kStopSignals) each(s);
   for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) each(s);
 }
-
-// Notes a stop signal; async-signal-safe, for the handlers. The first one
-// noted wins.
-void note_stop_signal(int signal_number) noexcept;
-// The signal noted so far, or 0.
-int pending_stop_signal() noexcept;
-// Throws StopSignal when a stop signal has been noted. Every wait and every
-// retry of an interrupted system call comes here first.
-void stop_if_requested();
 
 // Waits as poll() does (no descriptors: a sleep of `timeout_ms`; -1: no
 // limit), after `look` (by default stop_if_requested) has had its say. The

@@ -1,4 +1,4 @@
-#include "text/stop_request.hpp"
+#include "posix/signals.hpp"
 
 #include <gtest/gtest.h>
 #include <poll.h>

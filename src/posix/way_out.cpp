@@ -1,4 +1,4 @@
-#include "text/way_out.hpp"
+#include "posix/way_out.hpp"
 
 #include <signal.h>
 #include <unistd.h>
