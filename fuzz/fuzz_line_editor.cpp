@@ -8,8 +8,8 @@
 #include "check.hpp"
 #include "console/console.hpp"
 #include "invariants.hpp"
-#include "terminal/key_decoder.hpp"
 #include "runtime/runtime_error.hpp"
+#include "terminal/key_decoder.hpp"
 
 using quorvex::fuzz::check;
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "check.hpp"
-#include "text/number_reader.hpp"
 #include "runtime/runtime_error.hpp"
+#include "text/number_reader.hpp"
 
 using quorvex::fuzz::check;
 

@@ -14,11 +14,11 @@
 #include <utility>
 
 #include "output/host_errors.hpp"
-#include "text/cp437.hpp"
-#include "runtime/runtime_error.hpp"
 #include "posix/signals.hpp"
-#include "text/text.hpp"
 #include "posix/way_out.hpp"
+#include "runtime/runtime_error.hpp"
+#include "text/cp437.hpp"
+#include "text/text.hpp"
 
 static_assert(sizeof(off_t) >= 8, "build with _FILE_OFFSET_BITS=64: files past 2 GiB need 64-bit offsets");
 

@@ -13,9 +13,9 @@
 
 #include "generator/entry_composer.hpp"
 #include "generator/random_source.hpp"
-#include "text/number_reader.hpp"
 #include "posix/signals.hpp"
 #include "posix/way_out.hpp"
+#include "text/number_reader.hpp"
 
 namespace quorvex {
 

@@ -18,9 +18,9 @@
 #include "program/composed_entries.hpp"
 #include "program/seed_dialogue.hpp"
 #include "program/version.hpp"
-#include "text/number_reader.hpp"
 #include "runtime/runtime_error.hpp"
 #include "runtime/stop_request.hpp"
+#include "text/number_reader.hpp"
 #include "text/text.hpp"
 
 namespace quorvex {

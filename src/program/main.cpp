@@ -15,19 +15,19 @@
 #include "generator/random_source.hpp"
 #include "output/channel.hpp"
 #include "output/host_errors.hpp"
+#include "posix/way_out.hpp"
 #include "program/driver.hpp"
 #include "program/error_stop.hpp"
 #include "program/out_of_memory.hpp"
 #include "program/screen_devices.hpp"
 #include "program/version.hpp"
+#include "runtime/runtime_error.hpp"
+#include "runtime/stop_request.hpp"
 #include "terminal/descriptors.hpp"
 #include "terminal/keyboard.hpp"
 #include "terminal/terminal.hpp"
 #include "terminal/transcript_display.hpp"
-#include "runtime/runtime_error.hpp"
-#include "runtime/stop_request.hpp"
 #include "text/text.hpp"
-#include "posix/way_out.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <new>
 
-#include "terminal/terminal.hpp"
 #include "runtime/runtime_error.hpp"
+#include "terminal/terminal.hpp"
 
 namespace quorvex {
 

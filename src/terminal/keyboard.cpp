@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <csignal>
 
-#include "runtime/runtime_error.hpp"
 #include "posix/signals.hpp"
+#include "runtime/runtime_error.hpp"
 
 namespace quorvex {
 

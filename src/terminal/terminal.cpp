@@ -13,6 +13,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "posix/signals.hpp"
+#include "posix/way_out.hpp"
 #include "terminal/descriptors.hpp"
 #include "terminal/escape_sequences.hpp"
 #include "terminal/keyboard.hpp"
@@ -20,8 +22,6 @@
 #include "terminal/terminal_database.hpp"
 #include "terminal/transcript_display.hpp"
 #include "terminal/vt_display.hpp"
-#include "posix/signals.hpp"
-#include "posix/way_out.hpp"
 
 namespace quorvex {
 

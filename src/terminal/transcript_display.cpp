@@ -4,9 +4,9 @@
 #include <cerrno>
 #include <csignal>
 
+#include "runtime/stop_request.hpp"
 #include "terminal/descriptors.hpp"
 #include "text/cp437.hpp"
-#include "runtime/stop_request.hpp"
 
 namespace quorvex {
 

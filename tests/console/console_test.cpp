@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support.hpp"
 #include "runtime/runtime_error.hpp"
+#include "support.hpp"
 
 namespace quorvex {
 namespace {

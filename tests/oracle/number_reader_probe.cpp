@@ -6,8 +6,8 @@
 #include <iostream>
 #include <string>
 
-#include "text/number_reader.hpp"
 #include "runtime/runtime_error.hpp"
+#include "text/number_reader.hpp"
 
 int main() {
   std::string line;

@@ -18,11 +18,11 @@
 
 #include "console/console.hpp"
 #include "output/bibliography.hpp"
+#include "posix/way_out.hpp"
 #include "program/screen_devices.hpp"
-#include "support.hpp"
 #include "runtime/runtime_error.hpp"
 #include "runtime/stop_request.hpp"
-#include "posix/way_out.hpp"
+#include "support.hpp"
 
 namespace quorvex {
 namespace {

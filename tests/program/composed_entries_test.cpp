@@ -16,10 +16,10 @@
 
 #include "generator/entry_composer.hpp"
 #include "generator/random_source.hpp"
+#include "runtime/runtime_error.hpp"
 #include "support.hpp"
 #include "text/number_reader.hpp"
 #include "text/number_text.hpp"
-#include "runtime/runtime_error.hpp"
 
 namespace quorvex {
 namespace {

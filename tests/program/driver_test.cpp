@@ -15,9 +15,9 @@
 #include "program/screen_devices.hpp"
 #include "program/version.hpp"
 #include "quorvex/generator.hpp"
+#include "runtime/runtime_error.hpp"
 #include "support.hpp"
 #include "text/number_text.hpp"
-#include "runtime/runtime_error.hpp"
 
 namespace quorvex {
 namespace {

@@ -5,8 +5,8 @@
 #include "console/console.hpp"
 #include "output/channel.hpp"
 #include "program/screen_devices.hpp"
-#include "support.hpp"
 #include "runtime/runtime_error.hpp"
+#include "support.hpp"
 
 namespace quorvex {
 namespace {

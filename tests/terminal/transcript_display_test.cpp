@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "support.hpp"
 #include "runtime/stop_request.hpp"
+#include "support.hpp"
 
 namespace quorvex {
 namespace {

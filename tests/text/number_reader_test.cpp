@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "support.hpp"
 #include "runtime/runtime_error.hpp"
+#include "support.hpp"
 
 namespace quorvex {
 namespace {

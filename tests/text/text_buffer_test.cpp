@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "support.hpp"
 #include "runtime/runtime_error.hpp"
+#include "support.hpp"
 
 namespace quorvex {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "support.hpp"
 #include "runtime/runtime_error.hpp"
+#include "support.hpp"
 
 namespace quorvex {
 namespace {
