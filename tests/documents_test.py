@@ -66,7 +66,7 @@ class Documents(unittest.TestCase):
         self.assertEqual(manual, readme)
 
     def test_the_same_devices_everywhere(self):
-        source = read("src", "output", "channel.cpp")
+        source = read("src", "output", "output.cpp")
         program = set(re.findall(r'"([A-Z]{3,4}\d?:)"', source))
         self.assertEqual(len(program), 11)
         table = self.readme.split("## Device names", 1)[1].split("\n\n", 3)[2]
@@ -93,7 +93,7 @@ class Documents(unittest.TestCase):
         version = re.search(r"project\(quorvex VERSION ([\d.]+)", read("CMakeLists.txt")).group(1)
         out = subprocess.run([PROGRAM, "--version"], capture_output=True, text=True, timeout=10).stdout
         self.assertEqual(out, f"quorvex {version}\n")
-        for name, text in (("src", read("src", "program", "driver.cpp") + read("src", "program", "main.cpp")),
+        for name, text in (("src", read("src", "core", "driver.cpp") + read("src", "program", "main.cpp")),
                            ("manual", self.manual)):
             self.assertNotIn(version, text, f"the version written into {name}")
 

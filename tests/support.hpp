@@ -18,6 +18,7 @@
 #include "console/keys.hpp"
 #include "console/screen.hpp"
 #include "generator/random_source.hpp"
+#include "output/bibliography.hpp"
 #include "runtime/runtime_error.hpp"
 
 namespace quorvex::testing {
@@ -115,6 +116,21 @@ inline std::string read_file(const std::filesystem::path& path) {
 }
 
 // A new directory under /tmp, removed with all it holds at the end.
+// Entries' lines as a run hands them over, numbered from `first`.
+struct LineBatch {
+  std::string bytes;
+  std::vector<std::uint32_t> ends;
+  LineBatch(std::uint64_t first, const std::vector<std::string>& entries) {
+    EntryPrefixes prefixes;
+    for (const std::string& entry : entries) {
+      append_entry_line(bytes, prefixes, first++, entry);
+      ends.push_back(static_cast<std::uint32_t>(bytes.size()));
+    }
+  }
+  operator EntryLines() const { return {bytes, ends}; }
+  std::string_view line(std::size_t i) const { return EntryLines(*this).line(i); }
+};
+
 class TempDir {
  public:
   TempDir() {

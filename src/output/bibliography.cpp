@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "output/channel.hpp"
 #include "text/number_reader.hpp"
 #include "text/number_text.hpp"
 #include "text/text.hpp"
@@ -14,8 +13,6 @@ std::string heading_line() {
   const std::string quote = char_text(34);
   return join("<div align=", quote, "center", quote, "><b>REFERENCES</b><br></div>");
 }
-
-void write_heading_line(Channels& channels, int channel) { channels.write_line(channel, {heading_line()}); }
 
 std::size_t put_entry_prefix(float entry_number, char* at) {
   TextBuffer<16> number;  // any number text fits
@@ -63,27 +60,30 @@ std::size_t EntryPrefixes::put(std::uint64_t entry_number, char* at) {
   return size_;
 }
 
-std::size_t entry_text_offset(std::string_view line) {
+std::size_t EntryPrefixes::room_up_to(std::uint64_t last) {
+  // From 10,000,000 on, the general form: more digits may make a shorter
+  // text, and the room is the most any takes. Below, the last is the longest.
+  if (last >= 10'000'000) return kEntryPrefixRoom;
+  char prefix[kEntryPrefixRoom];
+  return EntryPrefixes().put(last, prefix);
+}
+
+void append_entry_line(std::string& lines, EntryPrefixes& prefixes, std::uint64_t entry_number,
+                       std::string_view entry_text) {
+  const std::size_t at = lines.size();
+  lines.resize(at + kEntryPrefixRoom);
+  lines.resize(at + prefixes.put(entry_number, lines.data() + at));
+  lines.append(entry_text);
+  lines.append(kEntryLineEnd);
+}
+
+EntryLineTexts entry_line_texts(std::string_view line) {
+  // The prefix ends at the line's first ". ": a number text has none.
   const std::size_t dot = line.find(". ");
-  return dot == std::string_view::npos ? 0 : dot + 2;
-}
-
-namespace {
-void write_entry_line(Channels& channels, int channel, const char* prefix, std::size_t size,
-                      std::string_view entry_text) {
-  channels.write_line(channel, {std::string_view(prefix, size), entry_text, " <br>"});
-}
-}  // namespace
-
-void write_entry_line(Channels& channels, int channel, float entry_number, std::string_view entry_text) {
-  char prefix[kEntryPrefixRoom];
-  write_entry_line(channels, channel, prefix, put_entry_prefix(entry_number, prefix), entry_text);
-}
-
-void write_entry_line(Channels& channels, int channel, EntryPrefixes& prefixes, std::uint64_t entry_number,
-                      std::string_view entry_text) {
-  char prefix[kEntryPrefixRoom];
-  write_entry_line(channels, channel, prefix, prefixes.put(entry_number, prefix), entry_text);
+  const std::size_t begin = dot == std::string_view::npos ? 0 : dot + 2;
+  const std::size_t end = line.size() - kEntryLineEnd.size();
+  return {line.substr(0, begin), line.substr(begin, end - begin),
+          kEntryLineEnd.substr(0, kEntryLineEnd.size() - kLineEnd.size())};
 }
 
 }  // namespace quorvex

@@ -1,28 +1,24 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 namespace quorvex {
 
-class Channels;
+// The file's lines, as bytes: the heading, then one line an entry, each
+// ended by CR LF.
+
+inline constexpr std::string_view kLineEnd = "\r\n";
 
 // The file's first line, 47 bytes before its CR LF.
 std::string heading_line();
 
-// Writes the heading line and its line end with one write call.
-void write_heading_line(Channels& channels, int channel);
-
-// Writes one entry's line with one write call: the number text of the entry
-// number, ". ", the entry text and " <br>", each as it stands, then the line
-// end.
-void write_entry_line(Channels& channels, int channel, float entry_number, std::string_view entry_text);
-
-// The same line made in place, where the entry was composed with room
-// before it: its prefix (the number text and ". ") is at most
-// kEntryPrefixRoom bytes, its end (" <br>" and the line end) is
-// kEntryLineEnd.
+// An entry's line: its prefix (the number text of the entry number and
+// ". "), the entry text, then kEntryLineEnd. The prefix is at most
+// kEntryPrefixRoom bytes, so that a line can be made in place, where the
+// entry was composed with that much room before it.
 inline constexpr std::size_t kEntryPrefixRoom = 18;
 inline constexpr std::string_view kEntryLineEnd = " <br>\r\n";
 // Puts entry `entry_number`'s prefix at `at`, and nothing after it;
@@ -37,6 +33,8 @@ class EntryPrefixes {
  public:
   // As put_entry_prefix(single_of(entry_number), at).
   std::size_t put(std::uint64_t entry_number, char* at);
+  // The room that holds the prefix of every number from 1 up to `last`.
+  static std::size_t room_up_to(std::uint64_t last);
 
  private:
   std::uint64_t number_ = 0;  // the number `text_` is the prefix of; 0: none
@@ -45,12 +43,28 @@ class EntryPrefixes {
   std::size_t size_ = 0;
 };
 
-// The same for entry `entry_number` of a run, its prefix from `prefixes`.
-void write_entry_line(Channels& channels, int channel, EntryPrefixes& prefixes, std::uint64_t entry_number,
-                      std::string_view entry_text);
+// Appends entry `entry_number`'s line to `lines`.
+void append_entry_line(std::string& lines, EntryPrefixes& prefixes, std::uint64_t entry_number,
+                       std::string_view entry_text);
 
-// Where the entry's text begins in one of the file's lines: after the
-// prefix's ". ", the first in the line (a number text has none).
-std::size_t entry_text_offset(std::string_view line);
+// An entry's line in its parts, as a screen prints them: the prefix, the
+// entry text and " <br>" (the line end's CR LF left out).
+struct EntryLineTexts {
+  std::string_view prefix, entry, end;
+};
+EntryLineTexts entry_line_texts(std::string_view line);
+
+// Entries' lines, whole and in order: line i ends at ends[i] of `bytes`.
+struct EntryLines {
+  std::string_view bytes;
+  std::span<const std::uint32_t> ends;
+  bool empty() const { return ends.empty(); }
+  std::size_t size() const { return ends.size(); }
+  std::string_view line(std::size_t i) const {
+    const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+    return bytes.substr(begin, ends[i] - begin);
+  }
+  std::string_view entry(std::size_t i) const { return entry_line_texts(line(i)).entry; }
+};
 
 }  // namespace quorvex

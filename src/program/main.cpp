@@ -12,15 +12,16 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "core/driver.hpp"
+#include "core/error_stop.hpp"
+#include "core/screen_devices.hpp"
+#include "core/version.hpp"
+#include "engine/composed_entries.hpp"
 #include "generator/random_source.hpp"
-#include "output/channel.hpp"
-#include "output/host_errors.hpp"
+#include "posix/channels.hpp"
+#include "posix/host_errors.hpp"
 #include "posix/way_out.hpp"
-#include "program/driver.hpp"
-#include "program/error_stop.hpp"
 #include "program/out_of_memory.hpp"
-#include "program/screen_devices.hpp"
-#include "program/version.hpp"
 #include "runtime/runtime_error.hpp"
 #include "runtime/stop_request.hpp"
 #include "terminal/descriptors.hpp"
@@ -136,7 +137,12 @@ Outcome run(const std::vector<std::string>& answers) {
   ScreenDevices devices(console, terminal.output_is_screen());
   Channels channels(&devices);
   RandomSource source;
-  Driver driver(console, channels, source, [&terminal] { terminal.check_signals(); });
+  DriverHost host;
+  host.between_entries = [&terminal] { terminal.check_signals(); };
+  host.entries = [](GeneratorState& draws, std::uint64_t count) -> std::unique_ptr<EntrySource> {
+    return std::make_unique<ComposedEntries>(draws, count);
+  };
+  Driver driver(console, channels, source, std::move(host));
 
   int status = 0;
   int stop_signal = 0;

@@ -46,7 +46,11 @@ TEST(EntryPrefixes, AreTheNumberTextsOfTheCounterInSinglePrecision) {
     const std::size_t size = prefixes.put(number, room.data());
     EXPECT_EQ(room.substr(0, size), expected_of(number)) << number;
     EXPECT_EQ(room.substr(size), std::string(room.size() - size, '#')) << number;
-    EXPECT_EQ(entry_text_offset(room.substr(0, size) + "\"T\". x <br>\r\n"), size) << number;
+    const std::string line = room.substr(0, size) + "\"T\". x <br>\r\n";
+    const EntryLineTexts texts = entry_line_texts(line);
+    EXPECT_EQ(texts.prefix.size(), size) << number;
+    EXPECT_EQ(texts.entry, "\"T\". x") << number;
+    EXPECT_EQ(texts.end, " <br>") << number;
   };
   EntryPrefixes in_turn;
   // Runs of numbers where the texts change: digits added, the hand-over to

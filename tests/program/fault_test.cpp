@@ -19,11 +19,11 @@
 #include <string>
 
 #include "console/screen.hpp"
+#include "engine/composed_entries.hpp"
 #include "generator/generator_state.hpp"
 #include "generator/random_source.hpp"
 #include "output/bibliography.hpp"
-#include "output/channel.hpp"
-#include "program/composed_entries.hpp"
+#include "posix/channels.hpp"
 #include "support.hpp"
 #include "terminal/terminal.hpp"
 
@@ -50,11 +50,9 @@ TEST(Faults, AFaultMidLineLeavesTheLastWholeLine) {
     Terminal terminal(screen);
     Channels channels;
     channels.open_output(1, file);
-    write_entry_line(channels, 1, 1, "whole line");
-    channels.write_held_lines(1);
+    channels.write_lines(1, testing::LineBatch(1, {"whole line"}));
     channels.set_write_function(part_then_fault);
-    write_entry_line(channels, 1, 2, "a line the fault tears");
-    channels.write_held_lines(1);
+    channels.write_lines(1, testing::LineBatch(2, {"a line the fault tears"}));
     ::_exit(0);
   }
   int status = 0;
@@ -88,8 +86,8 @@ TEST(Faults, AFaultInAWorkerGivesTheTerminalBack) {
     Terminal terminal(screen);
     RandomSource source(1);
     GeneratorState draws(source);
-    ComposedEntries entries(draws, 10, ComposedEntries::Mode::kAhead, read_from_inaccessible_page, {64, 2, 85});
-    entries.next();
+    ComposedEntries entries(draws, 10, read_from_inaccessible_page, {64, 2, 85});
+    entries.next_lines();
     ::_exit(0);
   }
   std::string output;

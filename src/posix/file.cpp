@@ -1,4 +1,4 @@
-#include "output/file.hpp"
+#include "posix/file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

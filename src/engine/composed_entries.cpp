@@ -1,16 +1,13 @@
-#include "program/composed_entries.hpp"
+#include "engine/composed_entries.hpp"
 
-#include <fcntl.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/machine_limits.hpp"
 #include "generator/entry_composer.hpp"
 #include "generator/random_source.hpp"
 #include "posix/signals.hpp"
@@ -48,68 +45,6 @@ sigset_t worker_signal_mask() {
   return mask;
 }
 
-// A small file of the system's, whole (at most 4 KiB), or "" when it cannot
-// be read: one read call, no stream.
-std::string small_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  char buffer[4096];
-  const ssize_t n = ::read(fd, buffer, sizeof buffer);
-  ::close(fd);
-  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
-}
-
-// A whole number at the start of `text`, or -1 when there is none ("max").
-long long leading_number(std::string_view text) {
-  if (text.empty() || text[0] < '0' || text[0] > '9') return -1;
-  return std::strtoll(std::string(text.substr(0, 24)).c_str(), nullptr, 10);
-}
-
-// The program's own cgroup folders, the innermost first and each one above
-// it up to the hierarchy's root: for the unified hierarchy (v2), or for
-// the v1 hierarchy that holds `controller`.
-std::vector<std::string> own_cgroups(const std::string& root, std::string_view controller) {
-  const std::string list = small_file(root + "/proc/self/cgroup");
-  std::vector<std::string> folders;
-  for (std::size_t at = 0; at < list.size();) {
-    std::size_t end = list.find('\n', at);
-    if (end == std::string::npos) end = list.size();
-    const std::string_view line = std::string_view(list).substr(at, end - at);
-    at = end + 1;
-    // "id:controllers:path"; the unified hierarchy has none named.
-    const std::size_t first = line.find(':'), second = line.find(':', first + 1);
-    if (first == std::string_view::npos || second == std::string_view::npos) continue;
-    const std::string_view controllers = line.substr(first + 1, second - first - 1);
-    std::string mount = root + "/sys/fs/cgroup";
-    if (controllers.empty()) {
-      if (!folders.empty()) continue;  // a v1 hierarchy with the controller wins
-    } else {
-      bool holds = false;
-      for (std::size_t c = 0; c <= controllers.size();) {
-        std::size_t comma = controllers.find(',', c);
-        if (comma == std::string_view::npos) comma = controllers.size();
-        holds = holds || controllers.substr(c, comma - c) == controller;
-        c = comma + 1;
-      }
-      if (!holds) continue;
-      mount.append("/").append(controllers);
-      folders.clear();
-    }
-    std::string path(line.substr(second + 1));
-    while (!path.empty() && path.back() == '/') path.pop_back();
-    for (;;) {
-      folders.push_back(mount + path);
-      if (path.empty()) break;
-      path.erase(path.rfind('/'));
-    }
-    if (!controllers.empty()) break;
-  }
-  return folders;
-}
-
-// Room before one limit: the limit less what is used, 0 when used up.
-std::uint64_t room_below(std::uint64_t limit, std::uint64_t used) { return limit > used ? limit - used : 0; }
-
 // The memory one window of the ring takes, and one worker beyond its
 // window (its stack, signal stack, draws and entry).
 std::uint64_t window_bytes(std::uint64_t entries) { return entries * (192 + 4) + 3 * kFindable * 8 + 4096; }
@@ -127,16 +62,6 @@ int workers_that_fit(std::uint64_t window_entries) {
   return static_cast<int>(std::min<std::uint64_t>((room - fixed) / (window_bytes(window_entries) + kWorkerBytes),
                                                   ComposedEntries::kMostWorkers));
 }
-
-// The size of the prefix of entry `number`'s line.
-std::uint32_t prefix_size(std::uint64_t number) {
-  char prefix[kEntryPrefixRoom];
-  return static_cast<std::uint32_t>(EntryPrefixes().put(number, prefix));
-}
-
-// Numbers from here on take prefixes of different sizes in no order (the
-// general number text); below it, more digits never make a shorter one.
-constexpr std::uint64_t kPlainNumbers = 10'000'000;
 
 // Makes the lines of `count` entries of a window, from entry `from` on,
 // numbered from `number`, where they were composed with `room` bytes before
@@ -162,60 +87,6 @@ EntryLines make_lines(std::string& text, std::vector<std::uint32_t>& ends, std::
 
 }  // namespace
 
-int usable_cpus(const std::string& root) {
-  int cpus = 1;
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) cpus = CPU_COUNT(&set);
-  long long allowed = -1;  // CPUs by the tightest quota, -1 for none
-  const auto quota = [&](long long microseconds, long long period) {
-    if (microseconds <= 0 || period <= 0) return;
-    const long long quota_cpus = std::max(1LL, (microseconds + period - 1) / period);
-    allowed = allowed < 0 ? quota_cpus : std::min(allowed, quota_cpus);
-  };
-  for (const std::string& folder : own_cgroups(root, "cpu")) {
-    // v2: "max 100000", or a quota and its period; v1: two files.
-    const std::string max = small_file(folder + "/cpu.max");
-    if (const std::size_t space = max.find(' '); space != std::string::npos)
-      quota(leading_number(max), leading_number(std::string_view(max).substr(space + 1)));
-    const std::string v1 = small_file(folder + "/cpu.cfs_quota_us");
-    if (!v1.empty()) quota(leading_number(v1), leading_number(small_file(folder + "/cpu.cfs_period_us")));
-  }
-  if (allowed > 0) cpus = static_cast<int>(std::min<long long>(cpus, allowed));
-  return std::max(cpus, 1);
-}
-
-std::uint64_t memory_room(const std::string& root) {
-  std::uint64_t room = UINT64_MAX;
-  for (const std::string& folder : own_cgroups(root, "memory")) {
-    long long limit = leading_number(small_file(folder + "/memory.max"));  // v2
-    long long used = leading_number(small_file(folder + "/memory.current"));
-    if (limit < 0) {
-      limit = leading_number(small_file(folder + "/memory.limit_in_bytes"));  // v1
-      used = leading_number(small_file(folder + "/memory.usage_in_bytes"));
-    }
-    // v1 says "no limit" with a number near 2^63.
-    if (limit >= 0 && limit < (1LL << 62)) room = std::min(room, room_below(limit, std::max(used, 0LL)));
-  }
-  // statm: the address space and the data segment, in pages.
-  const std::string statm = small_file(root + "/proc/self/statm");
-  std::uint64_t pages[6]{};
-  std::size_t at = 0;
-  for (std::uint64_t& field : pages) {
-    const long long n = leading_number(std::string_view(statm).substr(std::min(at, statm.size())));
-    field = n > 0 ? static_cast<std::uint64_t>(n) : 0;
-    at = statm.find(' ', at);
-    if (at == std::string::npos) break;
-    ++at;
-  }
-  const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-  for (const auto& [resource, used] : {std::pair{RLIMIT_AS, pages[0]}, std::pair{RLIMIT_DATA, pages[5]}}) {
-    rlimit limit{};
-    if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-      room = std::min(room, room_below(limit.rlim_cur, used * page));
-  }
-  return room;
-}
-
 long ComposedEntries::Window::find(const EntryStart& start) const {
   for (std::size_t at = hash_of(start);; at = (at + 1) & (kTableSlots - 1)) {
     const std::uint32_t index = table[at];
@@ -224,13 +95,13 @@ long ComposedEntries::Window::find(const EntryStart& start) const {
   }
 }
 
-ComposedEntries::ComposedEntries(GeneratorState& draws, std::uint64_t count, Mode mode, Compose compose, Layout layout)
+ComposedEntries::ComposedEntries(GeneratorState& draws, std::uint64_t count, Compose compose, Layout layout)
     : draws_(draws),
       compose_(compose ? compose : static_cast<Compose>(compose_entry)),
       layout_(layout),
       count_(count),
       unread_(count) {
-  if (mode != Mode::kAhead || draws.scripted() || layout.window_entries == 0) return;
+  if (draws.scripted() || layout.window_entries == 0) return;
   const std::uint64_t window = layout.window_entries;
   // A short run is over before workers would pay: nothing is asked of the
   // system for it.
@@ -359,7 +230,7 @@ void ComposedEntries::compose_window(std::uint64_t id, Window& window, Generator
   // the prefix of each then fits as it stands, unless the run's numbers
   // there reach a digit more.
   const std::uint64_t last = std::min((id + 1) * entries, count_);
-  window.room = last < kPlainNumbers ? prefix_size(last) : static_cast<std::uint32_t>(kEntryPrefixRoom);
+  window.room = static_cast<std::uint32_t>(EntryPrefixes::room_up_to(last));
   window.text.clear();
   window.ends.clear();
   window.starts.clear();
@@ -424,22 +295,6 @@ void ComposedEntries::release_before(std::uint64_t id) {
   if (wake) room_.notify_one();  // one slot more: one worker can take it
 }
 
-std::string_view ComposedEntries::next() {
-  if (unread_ == 0) return {};
-  if (!in_turn_ && !reading_ && !(reading_ = wait_for(current_))) in_turn_ = true;
-  if (!in_turn_) {
-    const Window& window = *reading_;
-    if (position_ < window.ends.size()) {
-      --unread_;
-      return window.entry(position_++);
-    }
-    leave_window();
-  }
-  if (meet_or_compose()) return next();
-  --unread_;
-  return entry_.view();
-}
-
 EntryLines ComposedEntries::next_lines() {
   if (turn_error_) std::rethrow_exception(turn_error_);
   if (unread_ == 0) return {};
@@ -449,7 +304,7 @@ EntryLines ComposedEntries::next_lines() {
     if (position_ < window.ends.size()) {
       const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(window.ends.size() - position_, unread_));
       const std::uint64_t first = count_ - unread_ + 1, last = first + count - 1;
-      if (window.room >= (last < kPlainNumbers ? prefix_size(last) : kEntryPrefixRoom)) {
+      if (window.room >= EntryPrefixes::room_up_to(last)) {
         const EntryLines lines = make_lines(window.text, window.ends, window.room, position_, count, first, prefixes_);
         position_ += count;
         unread_ -= count;
@@ -484,11 +339,7 @@ EntryLines ComposedEntries::next_lines() {
 }
 
 void ComposedEntries::append_line(std::string_view entry) {
-  const std::size_t at = turn_lines_.size();
-  turn_lines_.resize(at + kEntryPrefixRoom);
-  turn_lines_.resize(at + prefixes_.put(count_ - unread_ + 1, turn_lines_.data() + at));
-  turn_lines_.append(entry);
-  turn_lines_.append(kEntryLineEnd);
+  append_entry_line(turn_lines_, prefixes_, count_ - unread_ + 1, entry);
   turn_ends_.push_back(static_cast<std::uint32_t>(turn_lines_.size()));
   --unread_;
 }

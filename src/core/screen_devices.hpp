@@ -2,7 +2,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "output/channel.hpp"
+#include "output/output.hpp"
 
 namespace quorvex {
 

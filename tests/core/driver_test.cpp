@@ -1,4 +1,4 @@
-#include "program/driver.hpp"
+#include "core/driver.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,10 +10,10 @@
 #include <string>
 
 #include "console/console.hpp"
+#include "core/screen_devices.hpp"
+#include "core/version.hpp"
 #include "generator/random_source.hpp"
-#include "output/channel.hpp"
-#include "program/screen_devices.hpp"
-#include "program/version.hpp"
+#include "posix/channels.hpp"
 #include "quorvex/generator.hpp"
 #include "runtime/runtime_error.hpp"
 #include "support.hpp"

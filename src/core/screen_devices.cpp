@@ -1,4 +1,4 @@
-#include "program/screen_devices.hpp"
+#include "core/screen_devices.hpp"
 
 #include "console/console.hpp"
 

@@ -1,15 +1,15 @@
 #pragma once
 #include <cstdint>
 #include <functional>
-#include <string_view>
+#include <memory>
+
+#include "core/entry_source.hpp"
 
 namespace quorvex {
 
 class Console;
-class Channels;
+class Output;
 class RandomSource;
-class ComposedEntries;
-struct EntryLines;
 
 // Where an error stop came from, shown after " at pgm-ctr:". The numbers
 // are the driver's steps.
@@ -28,29 +28,41 @@ inline constexpr int kOutputChannel = 1;
 // How many entries a count asks for: the whole numbers from 1 up to it.
 std::uint64_t entries_for_count(float count);
 
+// What the program's flow asks of its host beyond the console and the
+// output: a look for a stop before each batch of entries and each line a
+// device gets, and how the entries are composed (in turn when it gives
+// none).
+struct DriverHost {
+  std::function<void()> between_entries;
+  std::function<std::unique_ptr<EntrySource>(GeneratorState& draws, std::uint64_t count)> entries;
+};
+
 // The program from greeting to end. Run-time errors escape as RuntimeError;
 // location() then tells the step that was running.
 class Driver {
  public:
-  // `between_entries` runs before each entry, or each run of a disk file's
-  // lines (the platform's chance to stop on a signal).
-  Driver(Console& console, Channels& channels, RandomSource& source, std::function<void()> between_entries = {})
-      : console_(console), channels_(channels), source_(source), between_entries_(std::move(between_entries)) {}
+  Driver(Console& console, Output& output, RandomSource& source, DriverHost host = {})
+      : console_(console), output_(output), source_(source), host_(std::move(host)) {}
 
   void run();
   int location() const { return location_; }
 
  private:
   class OutputDue;
-  void show_entry(std::string_view entry);
-  void write_entries(ComposedEntries& entries, std::uint64_t last);
-  void write_held_entries(ComposedEntries& entries);
+  void write_entries(EntrySource& entries);
+  void write_lines_one_by_one(const EntryLines& lines, OutputDue& due);
+  void write_lines_at_once(const EntryLines& lines);
+  void show_entries(const EntryLines& lines, std::size_t count);
   std::size_t entries_nobody_sees(const EntryLines& lines, std::size_t count);
+  void look_for_stop() {
+    if (host_.between_entries) host_.between_entries();
+  }
 
   Console& console_;
-  Channels& channels_;
+  Output& output_;
   RandomSource& source_;
-  std::function<void()> between_entries_;
+  DriverHost host_;
+  bool seen_ = false;  // whether anybody sees the entries on the screen
   int location_ = 0;
 };
 

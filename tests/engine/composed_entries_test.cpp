@@ -1,4 +1,4 @@
-#include "program/composed_entries.hpp"
+#include "engine/composed_entries.hpp"
 
 #include <unistd.h>
 
@@ -11,9 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "engine/machine_limits.hpp"
 #include "generator/entry_composer.hpp"
 #include "generator/random_source.hpp"
 #include "runtime/runtime_error.hpp"
@@ -24,7 +27,25 @@
 namespace quorvex {
 namespace {
 
-using Mode = ComposedEntries::Mode;
+// Entries one by one, from the lines a source hands over.
+class EntryReader {
+ public:
+  explicit EntryReader(EntrySource& source) : source_(source) {}
+  // The next entry's text; "" after the last.
+  std::string next() {
+    while (at_ == lines_.size()) {
+      lines_ = source_.next_lines();
+      at_ = 0;
+      if (lines_.empty()) return {};
+    }
+    return std::string(lines_.entry(at_++));
+  }
+
+ private:
+  EntrySource& source_;
+  EntryLines lines_;
+  std::size_t at_ = 0;
+};
 
 // The entries composed one after another, the way the program did before
 // composing ahead.
@@ -43,26 +64,35 @@ std::vector<std::string> composed_in_turn(std::uint32_t state, std::size_t count
 // entries.
 struct Way {
   const char* name;
-  Mode mode;
+  bool ahead;  // else in turn, as a host without threads composes
   WindowLayout layout;
   // Whether the reader's walk meets windows when the count spans a few:
   // yes, never, or either (a walk may land on the run's starts only after
   // more entries than a window of a few holds).
   enum { kMet, kNeverMet, kEither } meets;
 };
+// Its name, for a test's name and its messages.
+void PrintTo(const Way& way, std::ostream* out) { *out << way.name; }
 const Way kWays[] = {
-    {"InTurn", Mode::kInTurn, {}, Way::kNeverMet},
-    {"WindowsOfOne", Mode::kAhead, {1, 2, 85}, Way::kEither},
-    {"WindowsOfSeven", Mode::kAhead, {7, 3, 85}, Way::kEither},
-    {"WindowsOf64OneWorker", Mode::kAhead, {64, 1, 85}, Way::kMet},
-    {"WindowsOf64", Mode::kAhead, {64, 4, 85}, Way::kMet},
-    {"WindowsNeverMet", Mode::kAhead, {64, 2, 8500}, Way::kNeverMet},
+    {"InTurn", false, {}, Way::kNeverMet},
+    {"WindowsOfOne", true, {1, 2, 85}, Way::kEither},
+    {"WindowsOfSeven", true, {7, 3, 85}, Way::kEither},
+    {"WindowsOf64OneWorker", true, {64, 1, 85}, Way::kMet},
+    {"WindowsOf64", true, {64, 4, 85}, Way::kMet},
+    {"WindowsNeverMet", true, {64, 2, 8500}, Way::kNeverMet},
     // Windows that start further apart, or closer together, than the run's
     // entries: the numbers there are larger, or smaller, than the room made
     // for them.
-    {"WindowsFartherApart", Mode::kAhead, {16, 3, 120}, Way::kEither},
-    {"WindowsCloserTogether", Mode::kAhead, {64, 3, 60}, Way::kMet},
+    {"WindowsFartherApart", true, {16, 3, 120}, Way::kEither},
+    {"WindowsCloserTogether", true, {64, 3, 60}, Way::kMet},
 };
+
+// The entries of `count`, composed the way `way` says.
+std::unique_ptr<EntrySource> entries_for(const Way& way, GeneratorState& draws, std::uint64_t count,
+                                         ComposeEntry compose = nullptr) {
+  if (!way.ahead) return std::make_unique<EntriesInTurn>(draws, count, compose);
+  return std::make_unique<ComposedEntries>(draws, count, compose, way.layout);
+}
 
 class ComposedEntriesTest : public ::testing::TestWithParam<Way> {};
 
@@ -80,8 +110,8 @@ TEST_P(ComposedEntriesTest, HandsOverTheEntriesOfComposingInTurn) {
       SCOPED_TRACE(::testing::Message() << "state " << state << ", count " << count);
       RandomSource source(state);
       GeneratorState draws(source);
-      ComposedEntries entries(draws, count, way.mode, nullptr, way.layout);
-      EXPECT_EQ(entries.composing_ahead(), way.mode == Mode::kAhead);
+      const std::unique_ptr<EntrySource> source_of_entries = entries_for(way, draws, count);
+      EntryReader entries(*source_of_entries);
       for (std::size_t i = 0; i < count; ++i) {
         ASSERT_EQ(entries.next(), expected[i]) << "entry " << i + 1;
         // A reader slower than the workers, as on a slow disk: they have
@@ -89,13 +119,16 @@ TEST_P(ComposedEntriesTest, HandsOverTheEntriesOfComposingInTurn) {
         if (i == 0 && state == 0) ::usleep(20'000);
       }
       EXPECT_EQ(entries.next(), "") << "more entries than asked for";
+      if (!way.ahead) continue;
+      const auto& ahead = static_cast<const ComposedEntries&>(*source_of_entries);
+      EXPECT_TRUE(ahead.composing_ahead());
       if (count >= 3 * w && way.meets == Way::kMet) {
-        EXPECT_GT(entries.windows_met(), 0u);
+        EXPECT_GT(ahead.windows_met(), 0u);
       }
       if (way.meets == Way::kNeverMet) {
         // Every entry by the reader itself, but for the first window's,
         // which starts where the run does.
-        EXPECT_EQ(entries.composed_in_turn(), way.mode == Mode::kAhead ? count - std::min(count, w) : count);
+        EXPECT_EQ(ahead.composed_in_turn(), count - std::min(count, w));
       }
     }
   }
@@ -114,7 +147,7 @@ std::vector<std::string> lines_of(const std::vector<std::string>& entries, std::
 
 // All the lines `next_lines` hands over, until it hands over none or throws;
 // `error` then tells which.
-std::vector<std::string> all_lines(ComposedEntries& entries, int* error = nullptr) {
+std::vector<std::string> all_lines(EntrySource& entries, int* error = nullptr) {
   std::vector<std::string> lines;
   try {
     for (EntryLines some = entries.next_lines(); !some.empty(); some = entries.next_lines()) {
@@ -141,8 +174,7 @@ TEST_P(ComposedEntriesTest, HandsOverTheLinesOfComposingInTurn) {
       SCOPED_TRACE(::testing::Message() << "state " << state << ", count " << count);
       RandomSource source(state);
       GeneratorState draws(source);
-      ComposedEntries entries(draws, count, way.mode, nullptr, way.layout);
-      const std::vector<std::string> lines = all_lines(entries);
+      const std::vector<std::string> lines = all_lines(*entries_for(way, draws, count));
       ASSERT_EQ(lines.size(), count);
       for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(lines[i], expected[i]) << "line " << i + 1;
     }
@@ -155,10 +187,11 @@ TEST(ComposedEntries, TheProgramsWindowsGiveTheEntriesOfComposingInTurn) {
   const std::vector<std::string> expected = composed_in_turn(99, count);
   RandomSource source(99);
   GeneratorState draws(source);
-  ComposedEntries entries(draws, count);
+  ComposedEntries ahead(draws, count);
+  EntryReader entries(ahead);
   for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(entries.next(), expected[i]) << "entry " << i + 1;
-  if (entries.composing_ahead()) {
-    EXPECT_LT(entries.composed_in_turn(), count / 20);
+  if (ahead.composing_ahead()) {
+    EXPECT_LT(ahead.composed_in_turn(), count / 20);
   }
 }
 
@@ -170,35 +203,27 @@ void compose_failing_at(GeneratorState& draws, Text& entry) {
   compose_entry(draws, entry);
 }
 
-// One by one, the entries before it come first, then the error; as lines,
-// the lines before it, whole, then the error, at every call after.
+// The lines before it, whole, come first, then the error, at every call
+// after.
 TEST_P(ComposedEntriesTest, AnErrorComposingAnEntryComesAtThatEntry) {
   const Way& way = GetParam();
   const std::size_t w = way.layout.window_entries;
   constexpr std::uint32_t kState = 12345;
-  const std::vector<std::string> expected = composed_in_turn(kState, 4 * w + 1);
-  const std::vector<std::string> expected_lines = lines_of(expected, 4 * w + 1);
-  for (const bool as_lines : {false, true}) {
-    for (const std::size_t failing_entry : {std::size_t{1}, w, w + 1, 3 * w + 1}) {
-      SCOPED_TRACE(::testing::Message() << "failing entry " << failing_entry << (as_lines ? ", as lines" : ""));
-      RandomSource source(kState);
-      GeneratorState start(source);
-      for (std::size_t i = 1; i < failing_entry; ++i) compose_entry(start);
-      g_failing_lcg = start.generator_state();
-      GeneratorState draws(source);
-      ComposedEntries entries(draws, 4 * w + 1, way.mode, compose_failing_at, way.layout);
-      if (!as_lines) {
-        for (std::size_t i = 0; i + 1 < failing_entry; ++i) ASSERT_EQ(entries.next(), expected[i]) << "entry " << i + 1;
-        EXPECT_EQ(testing::error_of([&] { entries.next(); }), err::kTextTooLong);
-        continue;
-      }
-      int error = 0;
-      const std::vector<std::string> lines = all_lines(entries, &error);
-      EXPECT_EQ(error, err::kTextTooLong);
-      ASSERT_EQ(lines.size(), failing_entry - 1);
-      for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], expected_lines[i]) << "line " << i + 1;
-      EXPECT_EQ(testing::error_of([&] { entries.next_lines(); }), err::kTextTooLong) << "and at every call after";
-    }
+  const std::vector<std::string> expected_lines = lines_of(composed_in_turn(kState, 4 * w + 1), 4 * w + 1);
+  for (const std::size_t failing_entry : {std::size_t{1}, w, w + 1, 3 * w + 1}) {
+    SCOPED_TRACE(::testing::Message() << "failing entry " << failing_entry);
+    RandomSource source(kState);
+    GeneratorState start(source);
+    for (std::size_t i = 1; i < failing_entry; ++i) compose_entry(start);
+    g_failing_lcg = start.generator_state();
+    GeneratorState draws(source);
+    const std::unique_ptr<EntrySource> entries = entries_for(way, draws, 4 * w + 1, compose_failing_at);
+    int error = 0;
+    const std::vector<std::string> lines = all_lines(*entries, &error);
+    EXPECT_EQ(error, err::kTextTooLong);
+    ASSERT_EQ(lines.size(), failing_entry - 1);
+    for (std::size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(lines[i], expected_lines[i]) << "line " << i + 1;
+    EXPECT_EQ(testing::error_of([&] { entries->next_lines(); }), err::kTextTooLong) << "and at every call after";
   }
 }
 
@@ -215,11 +240,12 @@ void compose_of_every_length(GeneratorState& draws, Text& entry) {
 }
 
 // The entries `compose` makes this way are those it makes in turn, and no more.
-void expect_as_in_turn(ComposedEntries::Compose compose, std::uint32_t state, std::size_t count, const Way& way) {
+void expect_as_in_turn(ComposeEntry compose, std::uint32_t state, std::size_t count, const Way& way) {
   RandomSource source(state);
   GeneratorState in_turn(source);
   GeneratorState draws(source);
-  ComposedEntries entries(draws, count, way.mode, compose, way.layout);
+  const std::unique_ptr<EntrySource> source_of_entries = entries_for(way, draws, count, compose);
+  EntryReader entries(*source_of_entries);
   Text expected;
   for (std::size_t i = 0; i < count; ++i) {
     compose(in_turn, expected);
@@ -245,8 +271,7 @@ TEST_P(ComposedEntriesTest, LinesOfEntriesOfEveryLengthComeOutWhole) {
     entries_in_turn.emplace_back(entry.view());
   }
   GeneratorState draws(source);
-  ComposedEntries entries(draws, count, way.mode, compose_of_every_length, way.layout);
-  EXPECT_EQ(all_lines(entries), lines_of(entries_in_turn, count));
+  EXPECT_EQ(all_lines(*entries_for(way, draws, count, compose_of_every_length)), lines_of(entries_in_turn, count));
 }
 
 // An entry that reads what the one before left in the shared variables: a
@@ -270,7 +295,8 @@ TEST_P(ComposedEntriesTest, EndsEarlyWhenTheReaderStops) {
   GeneratorState draws(source);
   const std::vector<std::string> expected = composed_in_turn(7, 3);
   {
-    ComposedEntries entries(draws, UINT64_MAX, GetParam().mode, nullptr, GetParam().layout);
+    const std::unique_ptr<EntrySource> source_of_entries = entries_for(GetParam(), draws, UINT64_MAX);
+    EntryReader entries(*source_of_entries);
     for (const auto& entry : expected) ASSERT_EQ(entries.next(), entry);
   }
 }
@@ -295,10 +321,10 @@ TEST(ComposedEntries, TheWorkersTakeNoTerminalSignal) {
   {
     RandomSource source(1);
     GeneratorState draws(source);
-    ComposedEntries entries(draws, UINT64_MAX, Mode::kAhead, nullptr, {64, 2, 85});  // workers on any machine
+    ComposedEntries entries(draws, UINT64_MAX, nullptr, {64, 2, 85});  // workers on any machine
     ASSERT_TRUE(entries.composing_ahead());
     // The workers' signal mask is in place once one has handed a window over.
-    entries.next();
+    entries.next_lines();
     ASSERT_EQ(::kill(::getpid(), SIGWINCH), 0);
     ::usleep(50'000);
     EXPECT_EQ(g_winch_count, 0) << "a worker ran the handler";

@@ -1,4 +1,4 @@
-#include "output/host_errors.hpp"
+#include "posix/host_errors.hpp"
 
 #include <gtest/gtest.h>
 

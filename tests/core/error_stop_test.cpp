@@ -1,10 +1,10 @@
-#include "program/error_stop.hpp"
+#include "core/error_stop.hpp"
 
 #include <gtest/gtest.h>
 
 #include "console/console.hpp"
-#include "output/channel.hpp"
-#include "program/screen_devices.hpp"
+#include "core/screen_devices.hpp"
+#include "posix/channels.hpp"
 #include "runtime/runtime_error.hpp"
 #include "support.hpp"
 

@@ -1,4 +1,4 @@
-#include "output/channel.hpp"
+#include "posix/channels.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "output/host_errors.hpp"
+#include "posix/host_errors.hpp"
 #include "posix/signals.hpp"
 #include "posix/way_out.hpp"
 #include "runtime/runtime_error.hpp"
@@ -25,21 +25,6 @@ static_assert(sizeof(off_t) >= 8, "build with _FILE_OFFSET_BITS=64: files past 2
 namespace quorvex {
 
 namespace {
-
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// The device a name begins with, upper-cased, or "" for a file system name.
-std::string device_prefix(std::string_view name) {
-  static constexpr std::string_view kDevices[] = {
-      "NULL:", "KYBD:", "SCRN:", "CONS:", "LPT1:", "LPT2:", "LPT3:", "COM1:", "COM2:", "COM3:", "COM4:"};
-  if (name.size() < 5) return {};
-  std::string head;
-  for (std::size_t i = 0; i < 5; ++i) head += upper(name[i]);
-  for (const auto device : kDevices) {
-    if (head == device) return head;
-  }
-  return {};
-}
 
 // `name`: the file as the file system got it, for the message.
 [[noreturn]] void fail_with_errno(int errno_value, const std::string& name) {
@@ -118,29 +103,21 @@ std::string port_device_path(std::string_view device_name) {
 Channels::~Channels() { close_all_quietly(); }
 
 void Channels::open_output(int channel, std::string_view typed_name) {
-  // Byte 0 (a key without a character) would cut the name short at the
-  // operating system, and another file would be written.
   const std::string name(typed_name);
-  if (name.empty() || name.find_first_of(std::string_view("*?\0", 3)) != std::string::npos) {
-    throw RuntimeError(err::kBadFileName);
-  }
+  const std::string device = output_device(name);
   if (is_open(channel)) throw RuntimeError(err::kChannelAlreadyOpen);
-
-  const std::string device = device_prefix(name);
   if (device == "NULL:") {
-    channels_[channel] = {Kind::kNull, File(), 0, 0, name, {}, {}};
-  } else if (device == "KYBD:") {
-    throw RuntimeError(err::kKeyboardForOutput);
+    channels_[channel] = {Kind::kNull, File(), 0, 0, name};
   } else if (device == "SCRN:") {
     if (!screen_) throw RuntimeError(err::kDeviceUnavailable);  // channels without a screen
-    channels_[channel] = {Kind::kScreen, File(), 0, 0, name, {}, {}};
+    channels_[channel] = {Kind::kScreen, File(), 0, 0, name};
   } else if (device == "CONS:") {
-    channels_[channel] = {Kind::kConsoleOut, File(), 0, 0, "standard output", {}, {}};
+    channels_[channel] = {Kind::kConsoleOut, File(), 0, 0, "standard output"};
   } else if (!device.empty()) {
     const std::string path = port_device_path(device);
     File port = File::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (!port.is_open()) fail_with_errno(errno == ENOENT ? ENODEV : errno, path);  // the host has no such port
-    channels_[channel] = {Kind::kPort, std::move(port), 0, 0, path, {}, {}};
+    channels_[channel] = {Kind::kPort, std::move(port), 0, 0, path};
   } else {
     // Open for writing, creating the file when it does not exist; not
     // emptied yet: another run may be writing it.
@@ -174,7 +151,7 @@ void Channels::open_output(int channel, std::string_view typed_name) {
         close_and_fail(file, on_disk);
     }
     if (kind == Kind::kDiskFile) guard_file(file.fd());
-    channels_[channel] = {kind, std::move(file), 0, 0, on_disk, {}, {}};
+    channels_[channel] = {kind, std::move(file), 0, 0, on_disk};
   }
 }
 
@@ -222,52 +199,48 @@ void Channels::wait_writable(int fd) {
   }
 }
 
-void Channels::write_line(int channel, std::initializer_list<std::string_view> texts) {
+Channels::OpenChannel& Channels::open_channel(int channel) {
   const auto it = channels_.find(channel);
   if (it == channels_.end()) throw RuntimeError(err::kChannelNotOpen);
-  OpenChannel& open = it->second;
+  return it->second;
+}
+
+void Channels::write_line(int channel, std::initializer_list<std::string_view> texts) {
+  OpenChannel& open = open_channel(channel);
   if (open.kind == Kind::kNull) return;
   if (open.kind == Kind::kScreen) return screen_->write_screen_line(texts);
-  if (open.kind == Kind::kDiskFile) {
-    for (const std::string_view text : texts) open.held += text;
-    open.held += "\r\n";
-    open.held_ends.push_back(static_cast<std::uint32_t>(open.held.size()));
-    return;
-  }
   line_.clear();
   for (const std::string_view text : texts) line_ += text;
-  line_ += "\r\n";
+  line_ += kLineEnd;
+  if (open.kind == Kind::kDiskFile) {
+    const std::uint32_t end = static_cast<std::uint32_t>(line_.size());
+    return write_lines(open, {line_, std::span(&end, 1)});
+  }
   if (open.kind == Kind::kConsoleOut && screen_ && screen_->write_console_line(line_)) return;
   write_bytes(open, line_);
 }
 
-bool Channels::holds_lines(int channel) const {
+void Channels::write_entry_line(int channel, std::string_view line) {
+  OpenChannel& open = open_channel(channel);
+  if (open.kind == Kind::kNull) return;
+  if (open.kind == Kind::kScreen) {
+    const EntryLineTexts texts = entry_line_texts(line);
+    return screen_->write_screen_line({texts.prefix, texts.entry, texts.end});
+  }
+  if (open.kind == Kind::kConsoleOut && screen_ && screen_->write_console_line(line)) return;
+  write_bytes(open, line);
+}
+
+bool Channels::takes_many_lines(int channel) const {
   const auto it = channels_.find(channel);
   return it != channels_.end() && it->second.kind == Kind::kDiskFile;
 }
 
-void Channels::write_held_lines(int channel) {
-  const auto it = channels_.find(channel);
-  if (it == channels_.end() || it->second.held.empty()) return;
-  OpenChannel& open = it->second;
-  try {
-    write_lines(open, open.held, open.held_ends);
-  } catch (...) {
-    open.held.clear();
-    open.held_ends.clear();
-    throw;
-  }
-  open.held.clear();
-  open.held_ends.clear();
-}
+void Channels::write_lines(int channel, const EntryLines& lines) { write_lines(open_channel(channel), lines); }
 
-void Channels::write_lines(int channel, std::string_view lines, std::span<const std::uint32_t> ends) {
-  const auto it = channels_.find(channel);
-  if (it == channels_.end()) throw RuntimeError(err::kChannelNotOpen);
-  write_lines(it->second, lines, ends);
-}
-
-void Channels::write_lines(OpenChannel& open, std::string_view lines, std::span<const std::uint32_t> ends) {
+void Channels::write_lines(OpenChannel& open, const EntryLines& batch) {
+  const std::string_view lines = batch.bytes;
+  const std::span<const std::uint32_t> ends = batch.ends;
   if (lines.empty()) return;
   const off_t start = open.written;
   std::size_t done = 0;
@@ -309,7 +282,6 @@ void Channels::write_lines(OpenChannel& open, std::string_view lines, std::span<
 }
 
 void Channels::close_channel(int channel) {
-  write_held_lines(channel);
   const auto it = channels_.find(channel);
   if (it == channels_.end()) return;
   if (it->second.kind == Kind::kDiskFile) guard_file(-1);

@@ -12,20 +12,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/entry_source.hpp"
 #include "generator/generator_state.hpp"
 #include "output/bibliography.hpp"
 #include "text/text_buffer.hpp"
 
 namespace quorvex {
-
-// How many CPUs the program may use: its affinity mask, and the CPU quota
-// of its own cgroup and those above it, where one is set. `root` is where
-// /proc and /sys are found (tests give a folder of their own).
-int usable_cpus(const std::string& root = "");
-// Bytes the program may still take before a limit stops it or has it
-// killed: its cgroup's memory limit (and those above), RLIMIT_AS and
-// RLIMIT_DATA, less what it uses already; UINT64_MAX when none is set.
-std::uint64_t memory_room(const std::string& root = "");
 
 // How entries are composed ahead: tests choose small windows, and windows
 // placed where they cannot be met.
@@ -34,18 +26,6 @@ struct WindowLayout {
   int workers = 0;  // 0: as many as the CPUs the program may use (none with one), at most 8
   // Where window g starts: g x window_entries x this many half draws.
   std::uint32_t half_draws_per_entry = 85;
-};
-
-// Lines of a bibliography file, whole and in order: line i ends at
-// ends[i] of `bytes`.
-struct EntryLines {
-  std::string_view bytes;
-  std::span<const std::uint32_t> ends;
-  bool empty() const { return ends.empty(); }
-  std::string_view line(std::size_t i) const {
-    const std::size_t begin = i == 0 ? 0 : ends[i - 1];
-    return bytes.substr(begin, ends[i] - begin);
-  }
 };
 
 // The entries of a run, handed over in order, composed ahead on the CPUs
@@ -66,19 +46,16 @@ struct EntryLines {
 //
 // With one CPU, a scripted draw source, or a count a few windows cover,
 // entries are composed in turn, on demand. An error thrown composing an
-// entry comes out of `next` at that entry, wherever it was composed.
+// entry comes out at that entry, wherever it was composed.
 //
-// The entries come one by one (`next`) or as the file's lines, many at a
-// time (`next_lines`), not both in one run. A worker leaves room before
-// each entry for its number, as much as the numbers there are likely to
-// take, and puts the line's end after it, so a window's lines are made
-// where it was composed: mostly without moving a byte, at worst moved
-// back a few bytes each, or (where the numbers outgrow the room) copied.
-class ComposedEntries {
+// A worker leaves room before each entry for its number, as much as the
+// numbers there are likely to take, and puts the line's end after it, so
+// a window's lines are made where it was composed: mostly without moving a
+// byte, at worst moved back a few bytes each, or (where the numbers
+// outgrow the room) copied.
+class ComposedEntries final : public EntrySource {
  public:
-  enum class Mode { kAhead, kInTurn };
-  // How one entry is composed; tests substitute their own.
-  using Compose = void (*)(GeneratorState& draws, Text& entry);
+  using Compose = ComposeEntry;
   using Layout = WindowLayout;
   // More would compose a little faster, but their windows would take a
   // run's memory past 8 MiB.
@@ -86,18 +63,12 @@ class ComposedEntries {
   static constexpr std::uint32_t kGiveUp = 512;  // entries of the reader's walk towards one window
 
   // Composes `count` entries from `draws`, which must outlive this object.
-  ComposedEntries(GeneratorState& draws, std::uint64_t count, Mode mode = Mode::kAhead, Compose compose = nullptr,
-                  Layout layout = {});
-  ~ComposedEntries();  // stops composing and waits for the workers
+  ComposedEntries(GeneratorState& draws, std::uint64_t count, Compose compose = nullptr, Layout layout = {});
+  ~ComposedEntries() override;  // stops composing and waits for the workers
   ComposedEntries(const ComposedEntries&) = delete;
   ComposedEntries& operator=(const ComposedEntries&) = delete;
 
-  // The next entry's text, valid until the next call; empty after `count`.
-  std::string_view next();
-  // The lines of the next entries, numbered on from 1, valid until the
-  // next call; none after `count`. Where composing an entry failed, the
-  // lines before it come first, and the next call throws.
-  EntryLines next_lines();
+  EntryLines next_lines() override;
 
   bool composing_ahead() const { return !workers_.empty(); }
   // Entries the reader's walk composed itself, and windows it met.

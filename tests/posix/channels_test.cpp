@@ -1,4 +1,4 @@
-#include "output/channel.hpp"
+#include "posix/channels.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "core/screen_devices.hpp"
 #include "output/bibliography.hpp"
 #include "posix/way_out.hpp"
-#include "program/screen_devices.hpp"
 #include "runtime/runtime_error.hpp"
 #include "runtime/stop_request.hpp"
 #include "support.hpp"
@@ -30,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::error_of;
+using testing::LineBatch;
 using testing::read_file;
 
 struct ChannelTest : ::testing::Test {
@@ -140,15 +141,17 @@ TEST_F(ChannelTest, ReadOnlyFileIsAccessDenied) {
 
 TEST_F(ChannelTest, DeviceNames) {
   channels.open_output(1, "null:anything");
-  EXPECT_EQ(channels.kind(1), Channels::Kind::kNull);
+  EXPECT_FALSE(channels.takes_many_lines(1));
   channels.write_line(1, {"gone"});
+  channels.write_entry_line(1, LineBatch(1, {"gone"}).line(0));
   channels.close_channel(1);
 
   channels.open_output(1, "Scrn:.htm");
-  write_entry_line(channels, 1, 1, "on the screen");
+  const LineBatch lines(1, {"on the screen", std::string(78, 'e')});
+  channels.write_entry_line(1, lines.line(0));
   // Each text of the line is printed as any text is: an entry that does not
   // fit on the rest of the row, but would on an empty one, starts a new row.
-  write_entry_line(channels, 1, 2, std::string(78, 'e'));
+  channels.write_entry_line(1, lines.line(1));
   channels.close_channel(1);
   EXPECT_EQ(testing::row_of(screen, 1), " 1. on the screen <br>");
   EXPECT_EQ(testing::row_of(screen, 2), " 2.");
@@ -158,7 +161,7 @@ TEST_F(ChannelTest, DeviceNames) {
 
   // A name the file system reports as a character device: plain writes.
   channels.open_output(1, "/dev/null");
-  EXPECT_EQ(channels.kind(1), Channels::Kind::kDeviceOrPipe);
+  EXPECT_FALSE(channels.takes_many_lines(1));
   channels.write_line(1, {"x"});
   channels.close_channel(1);
 }
@@ -198,9 +201,9 @@ TEST_F(ChannelTest, ConsDeviceWritesToStandardOutput) {
   EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(std::max<ssize_t>(n, 0))), "Pr\x82s\r\n");
 }
 
-// A disk file's lines are held until written together: one write call for
-// all of them, from the file's start on; a device's line is one write call
-// as it comes, at its position.
+// A disk file's lines are written together: one write call for all of a
+// batch, from the file's start on; a device's line is one write call as it
+// comes, at its position.
 std::vector<std::pair<off_t, std::string>> g_writes;
 ssize_t recording_write(int, const void* data, std::size_t size, off_t offset) {
   g_writes.emplace_back(offset, std::string(static_cast<const char*>(data), size));
@@ -221,23 +224,20 @@ TEST_F(ChannelTest, OneWritePerLine) {
   channels.set_write_function(recording_write);
   g_writes.clear();
   channels.open_output(1, path("pattern.htm"));
-  EXPECT_TRUE(channels.holds_lines(1));
-  write_heading_line(channels, 1);
-  channels.write_held_lines(1);
-  write_entry_line(channels, 1, 10, "\"T\", <i>J</i>.");
-  write_entry_line(channels, 1, -2.5f, "x");
-  EXPECT_EQ(g_writes.size(), 1u);  // nothing written until told
-  channels.write_held_lines(1);
+  EXPECT_TRUE(channels.takes_many_lines(1));
+  channels.write_line(1, {heading_line()});
+  channels.write_lines(1, LineBatch(9, {"\"T\", <i>J</i>.", "x"}));
   EXPECT_EQ(channels.lines_stored(), 2u);
   channels.close_channel(1);
   channels.open_output(2, "/dev/null");
-  EXPECT_FALSE(channels.holds_lines(2));
-  write_entry_line(channels, 2, 1, "x");
-  write_entry_line(channels, 2, 2, "y");
+  EXPECT_FALSE(channels.takes_many_lines(2));
+  const LineBatch lines(1, {"x", "y"});
+  channels.write_entry_line(2, lines.line(0));
+  channels.write_entry_line(2, lines.line(1));
   channels.close_channel(2);
   const std::vector<std::pair<off_t, std::string>> expected = {
       {0, "<div align=\"center\"><b>REFERENCES</b><br></div>\r\n"},
-      {49, " 10. \"T\", <i>J</i>. <br>\r\n-2.5. x <br>\r\n"},
+      {49, " 9. \"T\", <i>J</i>. <br>\r\n 10. x <br>\r\n"},
       {-1, " 1. x <br>\r\n"},
       {-1, " 2. y <br>\r\n"}};
   EXPECT_EQ(g_writes, expected);
@@ -263,16 +263,13 @@ TEST_F(ChannelTest, ShortWriteIsFollowedByTheRestAndOnlyAnErrorStops) {
     SCOPED_TRACE(c.then);
     Channels own;
     own.open_output(1, path("short.htm"));
-    write_entry_line(own, 1, 1, "whole line");
-    own.write_held_lines(1);
+    own.write_lines(1, LineBatch(1, {"whole line"}));
     own.set_write_function(short_then);
     g_then = c.then;
     g_calls = 0;
-    write_entry_line(own, 1, 2, "cut");
-    write_entry_line(own, 1, 3, "after");
     std::string said;
     try {
-      own.write_held_lines(1);
+      own.write_lines(1, LineBatch(2, {"cut", "after"}));
     } catch (const RuntimeError& e) {
       EXPECT_EQ(e.number(), c.number);
       said = std::string(e.detail());
@@ -317,12 +314,10 @@ TEST_F(ChannelTest, AWriteCutShortBySignalLeavesTheLastWholeLine) {
       });
       Channels own;
       own.open_output(1, file);
-      write_entry_line(own, 1, 1, "whole line");
-      own.write_held_lines(1);
+      own.write_lines(1, LineBatch(1, {"whole line"}));
       own.set_write_function(cut);
       try {
-        write_entry_line(own, 1, 2, "a line the signal tears");
-        own.write_held_lines(1);
+        own.write_lines(1, LineBatch(2, {"a line the signal tears"}));
       } catch (const StopSignal& s) {
         own.close_all_quietly();
         ::_exit(s.signal_number() == SIGTERM ? 2 : 1);
@@ -357,7 +352,7 @@ TEST_F(ChannelTest, OffsetsGoOnPastTwoGibibytes) {
   const std::string lines(1 << 20, 'x');  // one line of 1 MiB, written again and again
   const std::uint32_t ends[] = {static_cast<std::uint32_t>(lines.size())};
   const off_t beyond = (off_t{1} << 31) + (off_t{1} << 20);
-  while (g_last_offset < beyond) channels.write_lines(1, lines, ends);
+  while (g_last_offset < beyond) channels.write_lines(1, {lines, ends});
   EXPECT_TRUE(g_offsets_grow);
   EXPECT_GE(g_last_offset, beyond);
   channels.close_all_quietly();  // its whole lines end where it was written to: nothing cut
@@ -378,8 +373,8 @@ TEST_F(ChannelTest, FileSizeLimitStopsWithDiskFullKeepingWholeLines) {
     Channels own;
     const int number = error_of([&] {
       own.open_output(1, path("limit.htm"));
-      for (int i = 1; i < 100; ++i) write_entry_line(own, 1, static_cast<float>(i), "0123456789");
-      own.write_held_lines(1);  // 99 lines in one write, which stores the limit's 100 bytes
+      // 99 lines in one write, which stores the limit's 100 bytes
+      own.write_lines(1, LineBatch(1, std::vector<std::string>(99, "0123456789")));
     });
     own.close_all_quietly();
     ::_exit(number);

@@ -1,4 +1,4 @@
-#include "program/seed_dialogue.hpp"
+#include "core/seed_dialogue.hpp"
 
 #include "console/console.hpp"
 #include "generator/random_source.hpp"
