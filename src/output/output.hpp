@@ -41,7 +41,8 @@ class Output {
   // with one write. "SCRN:" prints each text as the screen prints any text,
   // then ends the screen line.
   virtual void write_line(int channel, std::initializer_list<std::string_view> texts) = 0;
-  // Whether `channel` takes many lines with one write (a disk file).
+  // Whether `channel` takes many lines with one write (a disk file, and a
+  // channel that keeps nothing).
   virtual bool takes_many_lines(int channel) const = 0;
   // Writes one entry's line of a batch to a channel that does not take
   // many lines; "SCRN:" prints its parts.

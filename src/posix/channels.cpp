@@ -231,9 +231,10 @@ void Channels::write_entry_line(int channel, std::string_view line) {
   write_bytes(open, line);
 }
 
+// "NULL:" too: nothing written, nothing to wait for, no write a line.
 bool Channels::takes_many_lines(int channel) const {
   const auto it = channels_.find(channel);
-  return it != channels_.end() && it->second.kind == Kind::kDiskFile;
+  return it != channels_.end() && (it->second.kind == Kind::kDiskFile || it->second.kind == Kind::kNull);
 }
 
 void Channels::write_lines(int channel, const EntryLines& lines) { write_lines(open_channel(channel), lines); }
@@ -241,7 +242,8 @@ void Channels::write_lines(int channel, const EntryLines& lines) { write_lines(o
 void Channels::write_lines(OpenChannel& open, const EntryLines& batch) {
   const std::string_view lines = batch.bytes;
   const std::span<const std::uint32_t> ends = batch.ends;
-  if (lines.empty()) return;
+  lines_stored_ = ends.size();
+  if (lines.empty() || open.kind == Kind::kNull) return;
   const off_t start = open.written;
   std::size_t done = 0;
   const auto stored_whole = [&] {  // the lines stored whole once `done` bytes are
