@@ -141,9 +141,10 @@ TEST_F(ChannelTest, ReadOnlyFileIsAccessDenied) {
 
 TEST_F(ChannelTest, DeviceNames) {
   channels.open_output(1, "null:anything");
-  EXPECT_FALSE(channels.takes_many_lines(1));
+  EXPECT_TRUE(channels.takes_many_lines(1));  // nothing is written: no write a line
   channels.write_line(1, {"gone"});
-  channels.write_entry_line(1, LineBatch(1, {"gone"}).line(0));
+  channels.write_lines(1, LineBatch(1, {"gone", "too"}));
+  EXPECT_EQ(channels.lines_stored(), 2u);
   channels.close_channel(1);
 
   channels.open_output(1, "Scrn:.htm");
