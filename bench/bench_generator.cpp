@@ -9,10 +9,11 @@
 #include "console/console.hpp"
 #include "console/keys.hpp"
 #include "console/screen.hpp"
+#include "console/transcript_display.hpp"
 #include "generator/entry_composer.hpp"
 #include "generator/generator_state.hpp"
 #include "generator/random_source.hpp"
-#include "terminal/transcript_display.hpp"
+#include "terminal/descriptors.hpp"
 #include "text/cp437.hpp"
 #include "text/number_text.hpp"
 
@@ -69,7 +70,8 @@ void ShowEntry(benchmark::State& state) {
   for (int i = 0; i < 4096; ++i) entries.push_back(quorvex::compose_entry(draws));
   const int null = ::open("/dev/null", O_WRONLY);
   quorvex::Screen screen;
-  quorvex::TranscriptDisplay transcript(screen, null);
+  quorvex::DescriptorSink sink(null);
+  quorvex::TranscriptDisplay transcript(screen, sink);
   struct NoKeys final : quorvex::KeySource {
     int next_key() override { return quorvex::key::kEndOfInput; }
   } keys;

@@ -7,9 +7,9 @@
 
 #include "check.hpp"
 #include "console/console.hpp"
+#include "console/key_decoder.hpp"
 #include "invariants.hpp"
 #include "runtime/runtime_error.hpp"
-#include "terminal/key_decoder.hpp"
 
 using quorvex::fuzz::check;
 

@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "console/keys.hpp"
@@ -20,6 +21,7 @@
 #include "generator/random_source.hpp"
 #include "output/bibliography.hpp"
 #include "runtime/runtime_error.hpp"
+#include "terminal/descriptors.hpp"
 
 namespace quorvex::testing {
 
@@ -189,11 +191,18 @@ template <typename Display>
 struct Shown {
   std::FILE* file = std::tmpfile();
   Screen screen;
-  Display display{screen, ::fileno(file)};
+  DescriptorSink sink{::fileno(file)};
+  Display display = make(screen, ::fileno(file), sink);
   Shown() { screen.clear(); }
   ~Shown() { std::fclose(file); }
   Shown(const Shown&) = delete;
   Shown& operator=(const Shown&) = delete;
+  static Display make(Screen& on, int fd, DescriptorSink& to) {
+    if constexpr (std::is_constructible_v<Display, Screen&, TranscriptSink&>)
+      return Display(on, to);
+    else
+      return Display(on, fd);
+  }
   // Everything the display wrote.
   std::string output() {
     ::lseek(::fileno(file), 0, SEEK_SET);

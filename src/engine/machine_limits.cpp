@@ -77,7 +77,6 @@ std::vector<std::string> own_cgroups(const std::string& root, std::string_view c
 // Room before one limit: the limit less what is used, 0 when used up.
 std::uint64_t room_below(std::uint64_t limit, std::uint64_t used) { return limit > used ? limit - used : 0; }
 
-
 }  // namespace
 
 int usable_cpus(const std::string& root) {

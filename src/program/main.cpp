@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "console/console.hpp"
+#include "console/transcript_display.hpp"
 #include "core/driver.hpp"
 #include "core/error_stop.hpp"
 #include "core/screen_devices.hpp"
@@ -27,7 +28,6 @@
 #include "terminal/descriptors.hpp"
 #include "terminal/keyboard.hpp"
 #include "terminal/terminal.hpp"
-#include "terminal/transcript_display.hpp"
 #include "text/text.hpp"
 
 namespace {

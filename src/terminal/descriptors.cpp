@@ -73,4 +73,10 @@ void TerminalWriter::write(std::string& out) {
   if (result != 0 && !finishing_) stop_if_requested();
 }
 
+int DescriptorSink::write(std::string_view bytes, bool patient, std::size_t& written) {
+  const int result = write_all(fd_, bytes, patient, nullptr, &written);
+  if (result == EPIPE) note_stop_signal(SIGPIPE);
+  return result;
+}
+
 }  // namespace quorvex

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/transcript_display.hpp"
+
 namespace quorvex {
 
 // Writes all of `bytes` to `fd`, retrying after a signal unless a stop was
@@ -52,6 +54,18 @@ class TerminalWriter {
   bool (*still_ours_)();
   bool finishing_ = false;
   timespec since_{};
+};
+
+// A transcript written to a descriptor with write_all. A reader that went
+// away is the same quiet stop as SIGPIPE, also when the signal itself is
+// ignored.
+class DescriptorSink final : public TranscriptSink {
+ public:
+  explicit DescriptorSink(int fd) : fd_(fd) {}
+  int write(std::string_view bytes, bool patient, std::size_t& written) override;
+
+ private:
+  int fd_;
 };
 
 }  // namespace quorvex

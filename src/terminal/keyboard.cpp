@@ -75,62 +75,16 @@ int TerminalKeys::next_key() {
   }
 }
 
-void ByteKeys::feed(unsigned char byte, std::deque<int>& keys) {
-  const bool follows_cr = after_cr_;
-  after_cr_ = byte == '\r';
-  if (utf8_.feed(byte, keys)) return;      // a UTF-8 character is one key
-  if (byte == '\n' && follows_cr) return;  // CR LF is one Enter
-  keys.push_back(byte == '\n' || byte == '\r' ? key::kEnter : byte);
-}
-
-AnswerKeys::AnswerKeys(const std::vector<std::string>& answers, KeySource& then) : then_(then) {
-  // As a pipe holding each answer and a line end.
-  ByteKeys bytes;
-  for (const std::string& answer : answers) {
-    for (const char c : answer) bytes.feed(static_cast<unsigned char>(c), keys_);
-    bytes.feed('\n', keys_);
-  }
-  bytes.end(keys_);
-}
-
-int AnswerKeys::next_key() {
-  if (keys_.empty()) return then_.next_key();
-  const int k = keys_.front();
-  keys_.pop_front();
-  return k;
-}
-
-int StreamKeys::next_key() {
+std::size_t StreamKeys::read(unsigned char* into, std::size_t room) {
   for (;;) {
-    if (!keys_.empty()) {
-      const int k = keys_.front();
-      keys_.pop_front();
-      return k;
-    }
-    if (position_ < length_) {
-      bytes_.feed(buffer_[position_++], keys_);
-      continue;
-    }
-    if (ended_) {
-      // A character cut off by the end: its bytes are keys as they are, of
-      // the answer they were typed in, before the end of the input.
-      bytes_.end(keys_);
-      if (!keys_.empty()) continue;
-      return key::kEndOfInput;
-    }
     pollfd p{fd_, POLLIN, 0};
     if (wait_ready(&p, 1, -1, on_wake_) < 0) {
       if (errno == EINTR) continue;
       throw RuntimeError(err::kMediaError);
     }
-    const ssize_t n = ::read(fd_, buffer_, sizeof buffer_);
+    const ssize_t n = ::read(fd_, into, room);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;  // EAGAIN: a non-blocking descriptor
-    if (n <= 0) {
-      ended_ = true;
-      continue;
-    }
-    length_ = static_cast<std::size_t>(n);
-    position_ = 0;
+    return n > 0 ? static_cast<std::size_t>(n) : 0;              // a failure ends the input too
   }
 }
 

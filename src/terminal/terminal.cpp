@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "console/transcript_display.hpp"
 #include "posix/signals.hpp"
 #include "posix/way_out.hpp"
 #include "terminal/descriptors.hpp"
@@ -20,7 +21,6 @@
 #include "terminal/keyboard.hpp"
 #include "terminal/line_display.hpp"
 #include "terminal/terminal_database.hpp"
-#include "terminal/transcript_display.hpp"
 #include "terminal/vt_display.hpp"
 
 namespace quorvex {
@@ -285,7 +285,7 @@ Terminal::Terminal(Screen& screen) : screen_(screen) {
     g_taken.screen_steps_taken = drawing_;
   }
   if (!output_is_screen_ && !is_null_device(STDOUT_FILENO))
-    transcript_ = std::make_unique<TranscriptDisplay>(screen_, STDOUT_FILENO);
+    transcript_ = std::make_unique<TranscriptDisplay>(screen_, standard_output_);
 
   if (g_taken.keyboard || screen_fd_ >= 0) {
     install(SIGTSTP, on_suspend);

@@ -5,6 +5,7 @@
 #include "console/console_output.hpp"
 #include "console/keys.hpp"
 #include "console/screen.hpp"
+#include "terminal/descriptors.hpp"
 
 namespace quorvex {
 
@@ -78,6 +79,7 @@ class Terminal final : public ConsoleOutput {
   bool refit_ = false;    // a resume or a change of size, for the next frame
   std::unique_ptr<VtDisplay> vt_;
   std::unique_ptr<LineDisplay> lines_;
+  DescriptorSink standard_output_{1};
   std::unique_ptr<TranscriptDisplay> transcript_;
   std::unique_ptr<KeySource> keys_;
   bool restored_ = false;

@@ -2,7 +2,7 @@
 #include <deque>
 #include <optional>
 
-#include "terminal/utf8_keys.hpp"
+#include "console/utf8_keys.hpp"
 
 namespace quorvex {
 

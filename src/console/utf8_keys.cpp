@@ -1,4 +1,4 @@
-#include "terminal/utf8_keys.hpp"
+#include "console/utf8_keys.hpp"
 
 #include "text/cp437.hpp"
 

@@ -1,4 +1,4 @@
-#include "terminal/key_decoder.hpp"
+#include "console/key_decoder.hpp"
 
 #include "console/console.hpp"
 

@@ -1,11 +1,9 @@
-#include "terminal/transcript_display.hpp"
+#include "console/transcript_display.hpp"
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 
 #include "runtime/stop_request.hpp"
-#include "terminal/descriptors.hpp"
 #include "text/cp437.hpp"
 
 namespace quorvex {
@@ -74,22 +72,19 @@ void TranscriptDisplay::before_other_output() {
 void TranscriptDisplay::write_out() {
   if (out_.empty() || failure_ != 0) return;
   std::size_t written = 0;
-  int result = write_all(fd_, out_, !finishing_ || patient_, nullptr, &written);
+  int result = sink_.write(out_, !finishing_ || patient_, written);
   // What a stop kept from being written stays for the end, after what was:
   // the transcript never has a hole.
   out_.erase(0, written);
   if (result == EINTR && finishing_) {
     // A stop during the last output: the rest, without waiting long.
     written = 0;
-    result = write_all(fd_, out_, false, nullptr, &written);
+    result = sink_.write(out_, false, written);
     out_.erase(0, written);
   }
   if (result == 0 || (finishing_ && result == ETIMEDOUT)) return;
   if (result == EINTR) return stop_if_requested();  // a stop was asked for: it ends the run
-  // The reader went away: the same quiet stop as SIGPIPE, also when the
-  // signal itself is ignored.
-  if (result == EPIPE) note_stop_signal(SIGPIPE);
-  failure_ = result;
+  failure_ = result;                                // EPIPE: the reader went away, a stop noted
   if (finishing_) return;
   stop_if_requested();
   throw TranscriptFailed{result};

@@ -1,4 +1,4 @@
-#include "terminal/transcript_display.hpp"
+#include "console/transcript_display.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>

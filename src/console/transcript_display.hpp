@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "console/console_output.hpp"
 #include "console/screen.hpp"
@@ -11,6 +12,19 @@ namespace quorvex {
 // ends with a message on standard error instead of going on unseen.
 struct TranscriptFailed {
   int errno_value;
+};
+
+// Where a transcript's bytes go: standard output, on a POSIX host.
+class TranscriptSink {
+ public:
+  virtual ~TranscriptSink() = default;
+  // Writes all of `bytes`, patient or not (impatient, it gives up when the
+  // reader takes none for a moment), and says how many bytes it wrote.
+  // Returns 0 when all is written, EINTR when it gave up for a stop,
+  // ETIMEDOUT when it gave up impatient, EPIPE when the reader went away
+  // (the host has then noted the stop that follows), or the errno of
+  // another failure.
+  virtual int write(std::string_view bytes, bool patient, std::size_t& written) = 0;
 };
 
 // Shows the screen as plain UTF-8 text for a pipe or a file: each row once,
@@ -29,7 +43,7 @@ class TranscriptDisplay final : public ConsoleOutput {
  public:
   static constexpr std::size_t kWriteBytes = 64 * 1024;
 
-  TranscriptDisplay(const Screen& screen, int fd) : screen_(screen), fd_(fd) {}
+  TranscriptDisplay(const Screen& screen, TranscriptSink& sink) : screen_(screen), sink_(sink) {}
 
   void flush() override;
   void checkpoint() override {
@@ -61,7 +75,7 @@ class TranscriptDisplay final : public ConsoleOutput {
   void write_out();
 
   const Screen& screen_;
-  int fd_;
+  TranscriptSink& sink_;
   std::string out_;
   std::uint64_t taken_through_ = 0;  // lines before this one are written or collected
   bool partial_ = false;             // the line `taken_through_` was written in part (a prompt), so far
