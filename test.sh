@@ -15,6 +15,8 @@
 #     unit (i686) with g++ in the default build type and in Release and with
 #     clang++ in Release (the golden files' band seeds catch a draw compared
 #     before it is rounded to single precision);
+#   - the program's core built for wasm32-wasi, run under Node against the
+#     native program;
 #   - this script's own check of what it needs, with a tool hidden.
 # Each build's tests include the documents against the program.
 # At the end one line a check and "N passed, N failed, N skipped"; a check
@@ -35,8 +37,9 @@ export TSAN_OPTIONS=halt_on_error=1
 commands=(cmake:cmake make:make g++:g++ python3:python3 git:git tmux:tmux strace:strace
   clang++:clang clang-format:clang-format qemu-s390x:qemu-user qemu-i386:qemu-user qemu-ppc64:qemu-user
   s390x-linux-gnu-g++:g++-s390x-linux-gnu i686-linux-gnu-g++:g++-i686-linux-gnu
-  powerpc64-linux-gnu-g++:g++-powerpc64-linux-gnu)
-libraries=(libgtest-dev libbenchmark-dev libclang-rt-14-dev libncurses-dev)
+  powerpc64-linux-gnu-g++:g++-powerpc64-linux-gnu node:nodejs wasm-ld-14:lld-14 wasm-opt:binaryen)
+libraries=(libgtest-dev libbenchmark-dev libclang-rt-14-dev libncurses-dev wasi-libc libc++-14-dev-wasm32
+  libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32)
 
 missing_packages() {
   local entry missing=()
@@ -172,6 +175,17 @@ release_build() {
     CONSUMER_CXX=clang++ bash tests/install/install_test.sh build-release .
 }
 
+# The program's core and the layers below it built for wasm32-wasi with a
+# WASI host of its own: under Node, its golden files, error stops and
+# random answers give the native program's bytes.
+wasi_build() {
+  rm -rf build-wasi
+  cmake -S . -B build-wasi -DCMAKE_TOOLCHAIN_FILE=cmake/wasm32-wasi.cmake -DQUORVEX_WERROR=ON >/dev/null &&
+    cmake --build build-wasi -j "$jobs" >/dev/null &&
+    python3 tests/golden/golden_test.py build-wasi/quorvex.wasm --emulator "node --no-warnings $PWD/tests/wasi/run_wasi.js" &&
+    python3 tests/wasi/wasi_test.py build-test/quorvex build-wasi/quorvex.wasm
+}
+
 # With a needed tool hidden from PATH, the check of needs must fail and
 # name its package.
 names_a_missing_package() {
@@ -200,6 +214,7 @@ build_and_test build-thread-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX
   -DCMAKE_CXX_COMPILER=g++ -DQUORVEX_WERROR=ON
 build_and_test build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DQUORVEX_WERROR=ON
 check release release_build
+check wasi wasi_build
 check golden-s390x cross_golden s390x qemu-s390x RelWithDebInfo -DCMAKE_CXX_COMPILER=s390x-linux-gnu-g++
 check golden-ppc64 cross_golden ppc64 qemu-ppc64 RelWithDebInfo -DCMAKE_CXX_COMPILER=powerpc64-linux-gnu-g++
 check golden-i686 cross_golden i686 qemu-i386 RelWithDebInfo -DCMAKE_CXX_COMPILER=i686-linux-gnu-g++

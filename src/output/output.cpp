@@ -1,6 +1,7 @@
 #include "output/output.hpp"
 
 #include "runtime/runtime_error.hpp"
+#include "text/cp437.hpp"
 
 namespace quorvex {
 
@@ -26,6 +27,17 @@ std::string output_device(std::string_view name) {
   std::string device = device_prefix(name);
   if (device == "KYBD:") throw RuntimeError(err::kKeyboardForOutput);
   return device;
+}
+
+std::string file_system_name(std::string_view name) {
+  std::string out;
+  for (const char c : name) {
+    if (static_cast<unsigned char>(c) < 0x80)
+      out += c;
+    else
+      out += cp437_glyph(static_cast<unsigned char>(c));
+  }
+  return out;
 }
 
 }  // namespace quorvex

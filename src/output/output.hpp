@@ -70,5 +70,9 @@ std::string device_prefix(std::string_view name);
 // short at the operating system, and another file would be written),
 // error 54 for "KYBD:".
 std::string output_device(std::string_view name);
+// A file's name as the file system gets it: it speaks UTF-8, so bytes above
+// 127 of a typed name (code page 437) become the characters they show, and
+// a listing shows the name as typed.
+std::string file_system_name(std::string_view name);
 
 }  // namespace quorvex

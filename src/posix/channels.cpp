@@ -13,11 +13,10 @@
 #include <string>
 #include <utility>
 
-#include "posix/host_errors.hpp"
+#include "output/host_errors.hpp"
 #include "posix/signals.hpp"
 #include "posix/way_out.hpp"
 #include "runtime/runtime_error.hpp"
-#include "text/cp437.hpp"
 #include "text/text.hpp"
 
 static_assert(sizeof(off_t) >= 8, "build with _FILE_OFFSET_BITS=64: files past 2 GiB need 64-bit offsets");
@@ -32,19 +31,6 @@ namespace {
   // SIGPIPE, also when the signal itself is ignored.
   if (errno_value == EPIPE) throw StopSignal(SIGPIPE);
   throw RuntimeError(error_number_for_errno(errno_value), name + ": " + std::strerror(errno_value));
-}
-
-// The file system speaks UTF-8: bytes above 127 of a typed name (code page
-// 437) become the characters they show, so `ls` lists the name as typed.
-std::string name_on_disk(std::string_view name) {
-  std::string out;
-  for (const char c : name) {
-    if (static_cast<unsigned char>(c) < 0x80)
-      out += c;
-    else
-      out += cp437_glyph(static_cast<unsigned char>(c));
-  }
-  return out;
 }
 
 // An exclusive lock of each kind, taken without waiting: flock for another
@@ -121,7 +107,7 @@ void Channels::open_output(int channel, std::string_view typed_name) {
   } else {
     // Open for writing, creating the file when it does not exist; not
     // emptied yet: another run may be writing it.
-    const std::string on_disk = name_on_disk(name);
+    const std::string on_disk = file_system_name(name);
     File file = File::open(on_disk.c_str(), O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
     if (!file.is_open()) fail_with_errno(errno, on_disk);
     struct stat info {};

@@ -15,11 +15,14 @@ draw compared before it is rounded to single precision chooses otherwise.
     golden_test.py PROGRAM [--emulator QEMU] [--regenerate]
 
 With --emulator the program (a static build for another machine, such as a
-big-endian s390x or a 32-bit x87 i686) runs under that user-mode emulator.
+big-endian s390x or a 32-bit x87 i686) runs under that user-mode emulator;
+the emulator's words are split as a shell splits them (a WebAssembly build
+runs under "node --no-warnings tests/wasi/run_wasi.js").
 """
 import hashlib
 import os
 import re
+import shlex
 import struct
 import subprocess
 import sys
@@ -202,7 +205,7 @@ if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
     if "--emulator" in sys.argv:
         at = sys.argv.index("--emulator")
-        EMULATOR = [sys.argv[at + 1]]
+        EMULATOR = shlex.split(sys.argv[at + 1])
         del sys.argv[at:at + 2]
     if "--regenerate" in sys.argv:
         sys.argv.remove("--regenerate")

@@ -1,4 +1,4 @@
-#include "posix/host_errors.hpp"
+#include "output/host_errors.hpp"
 
 #include <cerrno>
 #include <utility>
