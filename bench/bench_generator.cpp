@@ -50,7 +50,9 @@ BENCHMARK(NumberText)->Arg(0)->Arg(1);
 void EntryGlyphs(benchmark::State& state) {
   quorvex::RandomSource source(0x42280000);
   quorvex::GeneratorState draws(source);
-  const std::string entry = quorvex::compose_entry(draws);
+  quorvex::Text composed;
+  quorvex::compose_entry(draws, composed);
+  const std::string entry(composed.view());
   std::string out;
   for (auto _ : state) {
     out.clear();
@@ -67,7 +69,11 @@ void ShowEntry(benchmark::State& state) {
   quorvex::RandomSource source(0x42280000);
   quorvex::GeneratorState draws(source);
   std::vector<std::string> entries;
-  for (int i = 0; i < 4096; ++i) entries.push_back(quorvex::compose_entry(draws));
+  quorvex::Text composed;
+  for (int i = 0; i < 4096; ++i) {
+    quorvex::compose_entry(draws, composed);
+    entries.emplace_back(composed.view());
+  }
   const int null = ::open("/dev/null", O_WRONLY);
   quorvex::Screen screen;
   quorvex::DescriptorSink sink(null);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <type_traits>
@@ -18,6 +19,8 @@
 
 #include "console/keys.hpp"
 #include "console/screen.hpp"
+#include "generator/entry_composer.hpp"
+#include "generator/generator_state.hpp"
 #include "generator/random_source.hpp"
 #include "output/bibliography.hpp"
 #include "runtime/runtime_error.hpp"
@@ -118,6 +121,13 @@ inline std::string read_file(const std::filesystem::path& path) {
 }
 
 // A new directory under /tmp, removed with all it holds at the end.
+// The next entry composed from `draws`, as a string.
+inline std::string next_entry(GeneratorState& draws) {
+  const auto entry = std::make_unique<Text>();  // 32 KiB: not on the stack
+  compose_entry(draws, *entry);
+  return std::string(entry->view());
+}
+
 // Entries' lines as a run hands them over, numbered from `first`.
 struct LineBatch {
   std::string bytes;

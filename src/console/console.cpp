@@ -1,5 +1,7 @@
 #include "console/console.hpp"
 
+#include <time.h>
+
 #include <algorithm>
 
 #include "console/answer_readers.hpp"
@@ -20,8 +22,29 @@ void Console::flush() {
   if (output_) output_->flush();
 }
 
-void Console::output_due() {
+std::chrono::nanoseconds Console::clock() {
+  timespec now{};
+#ifdef CLOCK_MONOTONIC_COARSE
+  ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+#else
+  ::clock_gettime(CLOCK_MONOTONIC, &now);  // a host without the coarse clock
+#endif
+  return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+void Console::begin_entries() {
+  period_ = output_ ? output_->flush_period() : std::chrono::milliseconds(100);
+  due_ = clock() + period_;
+  looks_ = 0;
+}
+
+void Console::entries_made(std::size_t count) {
+  looks_ += count;
+  if (looks_ < 16) return;
+  looks_ = 0;
+  if (clock() < due_) return;
   if (output_) output_->output_due();
+  due_ = clock() + period_;
 }
 
 void Console::before_other_output() {

@@ -28,9 +28,15 @@ class Console {
   void end_line() { screen_.end_line(); }
   // Makes everything printed so far visible.
   void flush();
-  // The output of a run is due (a flush period passed): visible soon, at the
-  // least cost.
-  void output_due();
+  // Entries are made from now on: what the screen shows becomes visible a
+  // flush period after the last time (entries_made tells), before every
+  // wait and at the end.
+  void begin_entries();
+  // `count` more entries made (shown, or counted): what is shown becomes
+  // visible, at the least cost, when a flush period has passed. The clock
+  // is read coarsely, and at every 16th entry: the period is many of its
+  // ticks, and of those entries.
+  void entries_made(std::size_t count = 1);
   // Before other output to the screen's stream: the screen, its open row
   // included, comes first.
   void before_other_output();
@@ -55,10 +61,6 @@ class Console {
   // Screen::skip_lines); false when the cursor is not where they would
   // start.
   bool skip_lines(std::uint64_t count) { return screen_.skip_lines(count); }
-  // How often a flush is due while entries are made.
-  std::chrono::milliseconds flush_period() const {
-    return output_ ? output_->flush_period() : std::chrono::milliseconds(100);
-  }
 
   // The line editor: reads keys until Enter, echoing at the cursor.
   // End of input after some keys ends the line; with no key at all it is
@@ -72,10 +74,14 @@ class Console {
 
  private:
   void prompt(std::string_view text);
+  static std::chrono::nanoseconds clock();
 
   Screen& screen_;
   KeySource& keys_;
   ConsoleOutput* output_;
+  std::chrono::nanoseconds period_{};
+  std::chrono::nanoseconds due_{};
+  std::size_t looks_ = 0;
 };
 
 }  // namespace quorvex

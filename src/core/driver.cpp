@@ -1,9 +1,6 @@
 #include "core/driver.hpp"
 
-#include <time.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -71,44 +68,12 @@ void Driver::run() {
   location_ = 0;
 }
 
-// Output is due a flush period after the last: the console's output (a
-// terminal's frame, a transcript's pending rows) is shown then, and before
-// every wait and at the end, which the console sees to. The clock is read
-// coarsely, and at every 16th entry: the period is many of its ticks, and
-// of those entries.
-class Driver::OutputDue {
- public:
-  explicit OutputDue(std::chrono::milliseconds period) : period_(period) { done(); }
-  // After `entries` more entries.
-  bool now(std::size_t entries = 1) {
-    looks_ += entries;
-    if (looks_ < 16) return false;
-    looks_ = 0;
-    return clock() >= due_;
-  }
-  void done() { due_ = clock() + period_; }
-
- private:
-  static std::chrono::nanoseconds clock() {
-    timespec now{};
-#ifdef CLOCK_MONOTONIC_COARSE
-    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-#else
-    ::clock_gettime(CLOCK_MONOTONIC, &now);  // a host without the coarse clock
-#endif
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-  }
-  std::chrono::nanoseconds period_;
-  std::chrono::nanoseconds due_{};
-  std::size_t looks_ = 0;
-};
-
 // Entries come as their lines, many at a time, whatever the output. A
 // device, pipe or FIFO gets each line as its entry is put on the screen,
 // and a write that waits shows that entry first; a disk file gets them
 // all with one write, and only then are their entries put on the screen.
 void Driver::write_entries(EntrySource& entries) {
-  OutputDue due(console_.flush_period());
+  console_.begin_entries();
   seen_ = console_.shown();
   const bool at_once = output_.takes_many_lines(kOutputChannel);
   for (;;) {
@@ -124,18 +89,15 @@ void Driver::write_entries(EntrySource& entries) {
     }
     if (lines.empty()) return;
     if (!at_once) {
-      write_lines_one_by_one(lines, due);
+      write_lines_one_by_one(lines);
       continue;
     }
     write_lines_at_once(lines);
-    if (due.now(lines.size())) {
-      console_.output_due();
-      due.done();
-    }
+    console_.entries_made(lines.size());
   }
 }
 
-void Driver::write_lines_one_by_one(const EntryLines& lines, OutputDue& due) {
+void Driver::write_lines_one_by_one(const EntryLines& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i > 0) look_for_stop();
     if (seen_) {
@@ -147,10 +109,7 @@ void Driver::write_lines_one_by_one(const EntryLines& lines, OutputDue& due) {
     // a file is in it.
     output_.write_entry_line(kOutputChannel, lines.line(i));
     if (seen_) console_.checkpoint();
-    if (due.now()) {
-      console_.output_due();
-      due.done();
-    }
+    console_.entries_made();
   }
 }
 

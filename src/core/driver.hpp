@@ -48,9 +48,8 @@ class Driver {
   int location() const { return location_; }
 
  private:
-  class OutputDue;
   void write_entries(EntrySource& entries);
-  void write_lines_one_by_one(const EntryLines& lines, OutputDue& due);
+  void write_lines_one_by_one(const EntryLines& lines);
   void write_lines_at_once(const EntryLines& lines);
   void show_entries(const EntryLines& lines, std::size_t count);
   std::size_t entries_nobody_sees(const EntryLines& lines, std::size_t count);

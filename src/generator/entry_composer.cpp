@@ -44,10 +44,4 @@ void compose_entry(GeneratorState& state, Text& entry) {
   }
 }
 
-std::string compose_entry(GeneratorState& state) {
-  const auto entry = std::make_unique<Text>();  // 32 KiB: not on the stack
-  compose_entry(state, *entry);
-  return std::string(entry->view());
-}
-
 }  // namespace quorvex

@@ -14,6 +14,5 @@ EntryKind entry_kind(float kind_draw);
 // One reference, a book, an article or a chapter in an edited volume,
 // replacing the contents of `entry`.
 void compose_entry(GeneratorState& state, Text& entry);
-std::string compose_entry(GeneratorState& state);
 
 }  // namespace quorvex

@@ -53,7 +53,7 @@ std::vector<std::string> composed_in_turn(std::uint32_t state, std::size_t count
   RandomSource source(state);
   GeneratorState draws(source);
   std::vector<std::string> entries;
-  for (std::size_t i = 0; i < count; ++i) entries.push_back(compose_entry(draws));
+  for (std::size_t i = 0; i < count; ++i) entries.push_back(testing::next_entry(draws));
   return entries;
 }
 
@@ -214,7 +214,7 @@ TEST_P(ComposedEntriesTest, AnErrorComposingAnEntryComesAtThatEntry) {
     SCOPED_TRACE(::testing::Message() << "failing entry " << failing_entry);
     RandomSource source(kState);
     GeneratorState start(source);
-    for (std::size_t i = 1; i < failing_entry; ++i) compose_entry(start);
+    for (std::size_t i = 1; i < failing_entry; ++i) testing::next_entry(start);
     g_failing_lcg = start.generator_state();
     GeneratorState draws(source);
     const std::unique_ptr<EntrySource> entries = entries_for(way, draws, 4 * w + 1, compose_failing_at);

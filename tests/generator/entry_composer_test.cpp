@@ -51,7 +51,7 @@ TEST(ComposeEntry, TheThreeShapes) {
     SCOPED_TRACE(c.name);
     ScriptedDraws draws(c.script);
     GeneratorState g(draws);
-    EXPECT_EQ(compose_entry(g), c.entry);
+    EXPECT_EQ(testing::next_entry(g), c.entry);
     EXPECT_TRUE(draws.all_used());
   }
 }

@@ -23,7 +23,7 @@ TEST(Generator, SharesComeOutAsDesigned) {
   for (int i = 0; i < n; ++i) {
     const float kind_draw = static_cast<float>(RandomSource(g.generator_state()).random_draw());
     kinds[static_cast<int>(entry_kind(kind_draw))]++;
-    compose_entry(g);
+    testing::next_entry(g);
   }
   EXPECT_NEAR(kinds[0] / double(n), 0.2, 0.005);
   EXPECT_NEAR(kinds[1] / double(n), 0.6, 0.005);
