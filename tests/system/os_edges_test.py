@@ -730,6 +730,11 @@ class CommandLine(Base):
         self.assertNotIn(b"\x1b", out)  # no escape sequence: the screen was never set up
 
 
+# Runs again and again at random or spread-out moments: slow.
+SLOW = ("Stops.test_killed_at_random_moments_by_any_catchable_signal_no_line_is_torn", "StopsNeverMissed.")
+
 if __name__ == "__main__":
     PROGRAM = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=2)
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    import chosen_tests
+    chosen_tests.run(sys.modules[__name__], SLOW)

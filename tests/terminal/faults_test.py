@@ -70,8 +70,13 @@ class Faults(unittest.TestCase):
                     os.remove(big)
 
 
+# Runs again and again at random moments: slow.
+SLOW = ("test_killed_by_a_fault_at_random_moments_no_line_is_torn",)
+
 if __name__ == "__main__":
     if not shutil.which("tmux"):
         print("tmux not found: terminal sessions skipped", file=sys.stderr)
         sys.exit(1 if os.environ.get("CI") == "true" else 77)
-    unittest.main(verbosity=2)
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    import chosen_tests
+    chosen_tests.run(sys.modules[__name__], SLOW)

@@ -929,4 +929,6 @@ if __name__ == "__main__":
         # missing tmux is a failure.
         print("tmux not found: terminal sessions skipped", file=sys.stderr)
         sys.exit(1 if os.environ.get("CI") == "true" else 77)
-    unittest.main(verbosity=2)
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+    import chosen_tests
+    chosen_tests.run(sys.modules[__name__])
