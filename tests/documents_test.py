@@ -44,8 +44,10 @@ class Documents(unittest.TestCase):
         self.help = subprocess.run([PROGRAM, "--help"], capture_output=True, text=True, timeout=10).stdout
         self.manual = read("doc", "quorvex.1.in")
 
-    def test_paths_the_readme_names_exist(self):
-        named = set(re.findall(r"`((?:src|tests|bench|fuzz|doc|include|\.ci)/[\w./<>*-]*|[\w-]+\.sh)`", self.readme))
+    def test_paths_the_documents_name_exist(self):
+        texts = self.readme + read("doc", "contributing.md") + read("doc", "measurements.md")
+        named = set(re.findall(r"`((?:src|tests|bench|fuzz|doc|include|cmake|\.ci)/[\w./<>*-]*|[\w-]+\.sh)`", texts))
+        named |= set(re.findall(r"\]\((doc/[\w.-]+)\)", self.readme))
         self.assertTrue(named)
         missing = []
         for path in named:
