@@ -8,10 +8,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <string_view>
-#include <typeinfo>
 #include <vector>
 
 #include "console/byte_keys.hpp"
@@ -24,6 +22,7 @@
 #include "output/host_errors.hpp"
 #include "runtime/runtime_error.hpp"
 #include "wasi/files.hpp"
+#include "wasi/raised_errors.hpp"
 
 namespace quorvex {
 namespace {
@@ -55,7 +54,7 @@ std::size_t read_input(unsigned char* into, std::size_t room) {
 }
 
 // The run, for the error stop: it is made where the error is raised (see
-// __cxa_throw below), the run's own objects as they stand.
+// raised_errors.hpp), on the run's own objects as they stand.
 struct Run {
   Console& console;
   Output& output;
@@ -78,25 +77,6 @@ Run* g_run = nullptr;
 }  // namespace
 }  // namespace quorvex
 
-// The host's C++ run-time has no exceptions: a throw comes here, and
-// nothing is caught. Every error the program throws ends the run with the
-// error stop, which is made here, where the error is raised.
-extern "C" void* __cxa_allocate_exception(std::size_t size) noexcept {
-  void* object = std::malloc(size);
-  if (!object) quorvex::end_with_error(quorvex::err::kOutOfMemory, {});
-  return object;
-}
-
-extern "C" [[noreturn]] void __cxa_throw(void* object, std::type_info* type, void (*)(void*)) {
-  using namespace quorvex;
-  if (*type == typeid(RuntimeError)) {
-    const auto& error = *static_cast<const RuntimeError*>(object);
-    end_with_error(error.number(), error.detail());
-  }
-  if (*type == typeid(std::bad_alloc)) end_with_error(err::kOutOfMemory, {});
-  end_with_error(err::kInternalError, {});
-}
-
 int main(int argc, char** argv) {
   using namespace quorvex;
   std::vector<std::string> answers;
@@ -116,6 +96,7 @@ int main(int argc, char** argv) {
   Driver driver(console, files, source);
   Run run{console, files, transcript, driver};
   g_run = &run;
+  set_error_stop_at_throw(end_with_error);
   driver.run();
   end_program(console, files);
   g_run = nullptr;
