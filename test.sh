@@ -16,7 +16,7 @@
 #     clang++ in Release (the golden files' band seeds catch a draw compared
 #     before it is rounded to single precision);
 #   - the program's core built for wasm32-wasi, run under Node against the
-#     native program;
+#     native program, and the web page in headless Chromium against it;
 #   - this script's own check of what it needs, with a tool hidden.
 # Each build's tests include the documents against the program.
 # At the end one line a check and "N passed, N failed, N skipped"; a check
@@ -37,9 +37,9 @@ export TSAN_OPTIONS=halt_on_error=1
 commands=(cmake:cmake make:make g++:g++ python3:python3 git:git tmux:tmux strace:strace
   clang++:clang clang-format:clang-format qemu-s390x:qemu-user qemu-i386:qemu-user qemu-ppc64:qemu-user
   s390x-linux-gnu-g++:g++-s390x-linux-gnu i686-linux-gnu-g++:g++-i686-linux-gnu
-  powerpc64-linux-gnu-g++:g++-powerpc64-linux-gnu node:nodejs wasm-ld-14:lld-14 wasm-opt:binaryen)
+  powerpc64-linux-gnu-g++:g++-powerpc64-linux-gnu node:nodejs wasm-ld-14:lld-14 wasm-opt:binaryen chromium:chromium)
 libraries=(libgtest-dev libbenchmark-dev libclang-rt-14-dev libncurses-dev wasi-libc libc++-14-dev-wasm32
-  libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32)
+  libc++abi-14-dev-wasm32 libclang-rt-14-dev-wasm32 python3-fonttools fonts-dejavu-core)
 
 missing_packages() {
   local entry missing=()
@@ -186,6 +186,10 @@ wasi_build() {
     python3 tests/wasi/wasi_test.py build-test/quorvex build-wasi/quorvex.wasm
 }
 
+# The page in headless Chromium beside the native program: downloads, typed
+# screens, glyph widths, a million entries, its size.
+page() { python3 tests/web/page_test.py build-test/quorvex build-wasi/quorvex.html; }
+
 # With a needed tool hidden from PATH, the check of needs must fail and
 # name its package.
 names_a_missing_package() {
@@ -215,6 +219,7 @@ build_and_test build-thread-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX
 build_and_test build-clang -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DQUORVEX_WERROR=ON
 check release release_build
 check wasi wasi_build
+check page page
 check golden-s390x cross_golden s390x qemu-s390x RelWithDebInfo -DCMAKE_CXX_COMPILER=s390x-linux-gnu-g++
 check golden-ppc64 cross_golden ppc64 qemu-ppc64 RelWithDebInfo -DCMAKE_CXX_COMPILER=powerpc64-linux-gnu-g++
 check golden-i686 cross_golden i686 qemu-i386 RelWithDebInfo -DCMAKE_CXX_COMPILER=i686-linux-gnu-g++

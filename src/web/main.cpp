@@ -8,6 +8,7 @@
 // not sent yet cannot be waited for: the import then ends the run where it
 // stands, and the page runs the program again from the start with the keys
 // so far, once the next one comes. The same answers give the same screen.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
@@ -70,14 +71,25 @@ class PageKeys final : public KeySource {
 class PageScreen final : public ConsoleOutput {
  public:
   explicit PageScreen(const Screen& screen) : screen_(screen) {}
+  // The run has ended: as a terminal given back, the cursor stands at the
+  // start of a fresh row (one that holds nothing yet), where whatever came
+  // next would begin.
+  void finish() {
+    ended_ = true;
+    flush();
+  }
   void flush() override {
+    int row = screen_.row(), column = screen_.column();
+    if (ended_ && !(column == 1 && !screen_.wrap_pending() && screen_.row_content(row).empty())) {
+      row = std::min(row + 1, Screen::kRows);
+      column = 1;
+    }
     frame_.clear();
     for (int row = 1; row <= Screen::kRows; ++row) {
       append_glyphs(frame_, screen_.row_text(row));
       frame_ += '\n';
     }
-    page_show(frame_.data(), frame_.size(), screen_.row(), screen_.column(), static_cast<double>(done),
-              static_cast<double>(total));
+    page_show(frame_.data(), frame_.size(), row, column, static_cast<double>(done), static_cast<double>(total));
   }
   bool needs_every_row() const override { return false; }
   std::chrono::milliseconds flush_period() const override { return std::chrono::milliseconds(33); }
@@ -87,6 +99,7 @@ class PageScreen final : public ConsoleOutput {
  private:
   const Screen& screen_;
   std::string frame_;
+  bool ended_ = false;
 };
 
 // "SCRN:" and "CONS:" on the page's screen, as on a terminal the screen is
@@ -137,6 +150,7 @@ class CountedOutput final : public Output {
 
 struct Run {
   Console& console;
+  PageScreen& shown;
   Output& output;
   Driver& driver;
 };
@@ -144,13 +158,29 @@ Run* g_run = nullptr;  // for the error stop, made where an error is raised
 
 [[noreturn]] void end_with_error(int number, std::string_view detail) {
   const std::string words = error_report(number, detail);
-  if (g_run) error_stop(g_run->console, g_run->output, number, g_run->driver.location());
+  if (g_run) {
+    error_stop(g_run->console, g_run->output, number, g_run->driver.location());
+    g_run->shown.finish();
+  }
   page_ended(number, words.data(), words.size());
   std::_Exit(number);
 }
 
 }  // namespace
 }  // namespace quorvex
+
+// The glyphs of the bytes 0 to 255 as the screen shows them, UTF-8, ended
+// by byte 0: for the page's own checks of its font.
+extern "C" __attribute__((export_name("glyphs"))) const char* page_glyphs() {
+  static char table[256 * 3 + 1];
+  std::size_t at = 0;
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string_view glyph = quorvex::cp437_glyph(static_cast<unsigned char>(byte));
+    for (const char c : glyph) table[at++] = c;
+  }
+  table[at] = 0;
+  return table;
+}
 
 int main() {
   using namespace quorvex;
@@ -169,11 +199,12 @@ int main() {
     return std::make_unique<EntriesInTurn>(draws, count);
   };
   Driver driver(console, output, source, std::move(host));
-  Run run{console, output, driver};
+  Run run{console, shown, output, driver};
   g_run = &run;
   set_error_stop_at_throw(end_with_error);
   driver.run();
   end_program(console, output);
+  shown.finish();
   page_ended(0, "", 0);
   return 0;
 }

@@ -29,7 +29,7 @@
   const state = {grid: [], row: 1, column: 1, done: 0, total: 0, status: null, words: '', name: null, size: 0,
                  console: '', url: null, sent: 0, taken: -1};
   window.quorvex = state;
-  let worker = null, parts = [], pending = [], pendingSize = 0, cutAt = -1;
+  let worker = null, parts = [], pending = [], pendingSize = 0, cutAt = -1, glyphTable = '';
 
   function draw(frame) {
     const lines = frame.rows.split('\n');
@@ -97,6 +97,8 @@
       state.console += m.text;
       consoleText.textContent = state.console;
       consoleText.hidden = false;
+    } else if (m.type === 'glyphs') {
+      glyphTable = m.text;
     } else if (m.type === 'waiting') {
       state.taken = m.keys;
     } else if (m.type === 'ended') {
@@ -160,6 +162,8 @@
   document.getElementById('stop').addEventListener('click', stop);
   document.getElementById('again').addEventListener('click', start);
   state.type = (text) => send(textKeys(text));  // for the tests: keys as typed
+  // The screen's 256 glyphs, as the module shows the bytes 0 to 255.
+  state.glyphs = () => glyphTable;
   state.keys = send;
   state.stop = stop;
   start();

@@ -115,12 +115,25 @@ function run() {
   }
 }
 
+// The module's own glyph table, for the page. Nothing else runs: every
+// call but this one fails (EBADF).
+function glyphs() {
+  const none = () => ERRNO_BADF;
+  const stubs = new Proxy({}, {get: () => none});
+  const instance = new WebAssembly.Instance(program, {wasi_snapshot_preview1: stubs, quorvex: stubs});
+  const at = instance.exports.glyphs();
+  const memory = new Uint8Array(instance.exports.memory.buffer);
+  const end = memory.indexOf(0, at);
+  postMessage({type: 'glyphs', text: new TextDecoder().decode(memory.subarray(at, end))});
+}
+
 onmessage = (event) => {
   const message = event.data;
   if (message.type === 'module') {
     program = new WebAssembly.Module(message.bytes);
     keys = [];
     finished = false;
+    glyphs();
     run();
   } else if (message.type === 'keys' && !finished) {
     keys.push(...message.keys);
