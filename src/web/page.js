@@ -27,7 +27,7 @@
   // `sent` keys were sent to the worker, which waits for more once it has
   // taken them all (`taken`).
   const state = {grid: [], row: 1, column: 1, done: 0, total: 0, status: null, words: '', name: null, size: 0,
-                 console: '', url: null, sent: 0, taken: -1};
+                 console: '', url: null, sent: 0, taken: -1, frames: 0};
   window.quorvex = state;
   let worker = null, parts = [], pending = [], pendingSize = 0, cutAt = -1, glyphTable = '';
 
@@ -86,6 +86,7 @@
       state.name = null; state.size = 0; state.console = '';
       consoleText.hidden = true;
     } else if (m.type === 'frame') {
+      if (m.total > 0) ++state.frames;  // frames while entries are made
       draw(m);
     } else if (m.type === 'file') {
       state.name = m.name.split('/').pop();
@@ -109,7 +110,8 @@
   async function start() {
     if (worker) worker.terminate();
     if (state.url) URL.revokeObjectURL(state.url);
-    Object.assign(state, {status: null, words: '', name: null, size: 0, console: '', url: null, sent: 0, taken: -1});
+    Object.assign(state, {status: null, words: '', name: null, size: 0, console: '', url: null, sent: 0, taken: -1,
+                          frames: 0});
     download.hidden = true;
     words.textContent = '';
     worker = new Worker(workerUrl);

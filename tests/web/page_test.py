@@ -212,9 +212,13 @@ class Page(unittest.TestCase):
         b.evaluate("window.longTasks = []; new PerformanceObserver(list => longTasks.push("
                    "...list.getEntries().map(e => e.duration))).observe({type: 'longtask'})")
         started = time.monotonic()
-        b.evaluate("quorvex.type('1000000\\nbig\\n7\\n')")
+        b.evaluate("quorvex.frames = 0; quorvex.type('1000000\\nbig\\n7\\n')")
         b.wait_for("quorvex.status !== null", 120)
         took = time.monotonic() - started
+        # At most 30 frames a second while the entries are made (and the last).
+        frames = b.evaluate("quorvex.frames")
+        self.assertLessEqual(frames, 30 * took + 2)
+        self.assertGreaterEqual(frames, 2)
         self.assertEqual(b.evaluate("longTasks"), [], "the page's main thread was blocked over 50 ms")
         self.assertEqual(b.evaluate("quorvex.status"), 0)
         data = native("1000000\nbig\n7\n")[2]
