@@ -229,7 +229,10 @@ class Page(unittest.TestCase):
         self.new_run()
         b.evaluate("quorvex.type('1000000\\nbig\\n7\\n')")
         b.wait_for("quorvex.size > 4000000", 60)
-        b.evaluate("quorvex.stop()")
+        for kind in ("keyDown", "keyUp"):  # Ctrl-C
+            b.call("Input.dispatchKeyEvent", {"type": kind, "key": "c", "code": "KeyC", "modifiers": 2,
+                                              "windowsVirtualKeyCode": 67}, session=True)
+        b.wait_for("quorvex.status !== null", 10)
         self.assertEqual(b.evaluate("quorvex.status"), 130)
         size = b.evaluate("quorvex.size")
         self.assertTrue(4000000 < size < len(data))
