@@ -13,6 +13,8 @@
 #include "core/screen_devices.hpp"
 #include "core/version.hpp"
 #include "generator/random_source.hpp"
+#include "output/bibliography.hpp"
+#include "output/output.hpp"
 #include "posix/channels.hpp"
 #include "quorvex/generator.hpp"
 #include "runtime/runtime_error.hpp"
@@ -102,6 +104,115 @@ TEST(Driver, StepsTellWhereAnErrorCameFrom) {
     EXPECT_EQ(driver.location(), location::kOpenOutput);
   }
   EXPECT_EQ(source.generator_state(), RandomSource::kStartState);  // no seed taken, no draw made
+}
+
+// An output of the tests' own, in memory: what the driver hands it, write by
+// write, and how many entries the screen showed at each write. `many`: it
+// takes many lines with one write, as a disk file; else one a write, as a
+// device. `store_lines` (when not -1): a write stores only that many more
+// whole lines and a part of the next, then fails with error 61.
+class MemoryOutput final : public Output {
+ public:
+  MemoryOutput(const Screen& screen, bool many, long store_lines = -1)
+      : screen_(screen), many_(many), store_lines_(store_lines) {}
+  void open_output(int, std::string_view name) override { name_ = std::string(name); }
+  void write_line(int, std::initializer_list<std::string_view> texts) override {
+    std::string line;
+    for (const std::string_view text : texts) line += text;
+    writes.push_back(line + "\r\n");
+    shown_at_write.push_back(shown());
+  }
+  bool takes_many_lines(int) const override { return many_; }
+  void write_entry_line(int, std::string_view line) override {
+    EXPECT_FALSE(many_) << "a line a write to an output that takes many";
+    writes.emplace_back(line);
+    shown_at_write.push_back(shown());
+  }
+  void write_lines(int, const EntryLines& lines) override {
+    EXPECT_TRUE(many_) << "many lines to an output that takes one a write";
+    shown_at_write.push_back(shown());
+    if (store_lines_ >= 0 && static_cast<std::size_t>(store_lines_) < lines.size()) {
+      const auto whole = static_cast<std::size_t>(store_lines_);
+      writes.emplace_back(lines.bytes.substr(0, whole == 0 ? 0 : lines.ends[whole - 1]));
+      stored_ = whole;
+      throw RuntimeError(err::kDiskFull, name_ + ": full");
+    }
+    writes.emplace_back(lines.bytes);
+    stored_ = lines.size();
+  }
+  std::size_t lines_stored() const override { return stored_; }
+  void close_all() override {}
+  void close_all_quietly() noexcept override {}
+
+  std::vector<std::string> writes;
+  std::vector<int> shown_at_write;  // entries on the screen when each write began
+
+  // The entries shown so far: the screen's lines below the dialogue's
+  // seven, each entry two lines or more (its row, the empty one between).
+  int shown() const {
+    int rows = 0;
+    for (std::uint64_t line = 7; line <= screen_.cursor_line(); ++line) {
+      const std::string_view text = screen_.line_content(line);
+      if (!text.empty() && (line == 7 || screen_.line_content(line - 1).empty())) ++rows;
+    }
+    return rows;
+  }
+
+ private:
+  const Screen& screen_;
+  bool many_;
+  long store_lines_;
+  std::size_t stored_ = 0;
+  std::string name_;
+};
+
+// One route for every output: the file's lines in order, the heading first;
+// a device gets each line as its entry stands on the screen, a disk file a
+// batch before its entries are shown; a write that stores part of a batch
+// ends the run with the entries of the lines stored, and the one torn, on
+// the screen.
+TEST(Driver, EachOutputGetsTheLinesItsWay) {
+  const std::string expected = [] {
+    std::string file = heading_line() + "\r\n";
+    ReferenceGenerator generator(5);
+    for (int n = 1; n <= 40; ++n) file += " " + std::to_string(n) + ". " + generator.next_entry() + " <br>\r\n";
+    return file;
+  }();
+  for (const bool many : {false, true}) {
+    SCOPED_TRACE(many ? "many lines a write" : "a line a write");
+    Screen screen;
+    testing::ScriptedKeys keys;
+    keys.type("40\nout\n5\n");
+    Console console(screen, keys);
+    MemoryOutput output(screen, many);
+    RandomSource source;
+    Driver(console, output, source).run();
+    std::string file;
+    for (const std::string& w : output.writes) file += w;
+    EXPECT_EQ(file, expected);
+    ASSERT_GE(output.writes.size(), 2u);
+    if (!many) {
+      ASSERT_EQ(output.writes.size(), 41u);  // the heading, then a write a line
+      for (int entry = 1; entry <= 40; ++entry) EXPECT_EQ(output.shown_at_write[entry], entry) << entry;
+    } else {
+      EXPECT_EQ(output.writes.size(), 2u);  // the heading, then all 40 lines with one write
+      EXPECT_EQ(output.shown_at_write[1], 0) << "entries shown before their lines were written";
+    }
+  }
+  // Part of a batch stored: 12 whole lines, the run ends at the 13th, with
+  // 13 entries shown.
+  Screen screen;
+  testing::ScriptedKeys keys;
+  keys.type("40\nout\n5\n");
+  Console console(screen, keys);
+  MemoryOutput output(screen, true, 12);
+  RandomSource source;
+  Driver driver(console, output, source);
+  EXPECT_EQ(testing::error_of([&] { driver.run(); }), err::kDiskFull);
+  EXPECT_EQ(driver.location(), location::kEntryLoop);
+  EXPECT_EQ(output.writes.back(),
+            expected.substr(heading_line().size() + 2, expected.find(" 13. ") - heading_line().size() - 2));
+  EXPECT_EQ(output.shown(), 13);
 }
 
 }  // namespace
