@@ -23,7 +23,7 @@ namespace quorvex {
 // placed where they cannot be met.
 struct WindowLayout {
   std::uint32_t window_entries = 2048;
-  int workers = 0;  // 0: as many as the CPUs the program may use (none with one), at most 8
+  int workers = 0;  // 0: as many as the CPUs the program may use (none with one), at most 12
   // Where window g starts: g x window_entries x this many half draws.
   std::uint32_t half_draws_per_entry = 85;
 };
@@ -57,9 +57,8 @@ class ComposedEntries final : public EntrySource {
  public:
   using Compose = ComposeEntry;
   using Layout = WindowLayout;
-  // More would compose a little faster, but their windows would take a
-  // run's memory past 8 MiB.
-  static constexpr int kMostWorkers = 8;
+  // Their windows take most of the 8 MiB a run may hold: more would not fit.
+  static constexpr int kMostWorkers = 12;
   static constexpr std::uint32_t kGiveUp = 512;  // entries of the reader's walk towards one window
 
   // Composes `count` entries from `draws`, which must outlive this object.
