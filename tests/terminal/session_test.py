@@ -107,7 +107,9 @@ class Pane:
         raise AssertionError("timed out; screen:\n" + "\n".join(self.rows()))
 
     def wait_until_ended(self):
-        self.wait_for(lambda: os.path.exists(os.path.join(self.dir, "after")))
+        # A run ends within seconds; the margin is for a machine under load
+        # (the test command runs every test side by side).
+        self.wait_for(lambda: os.path.exists(os.path.join(self.dir, "after")), timeout=30.0)
         with open(os.path.join(self.dir, "status")) as f:
             return int(f.read())
 
