@@ -116,6 +116,12 @@
     words.textContent = '';
     worker = new Worker(workerUrl);
     worker.onmessage = receive;
+    // Should the module fail (a browser without what it needs), the run
+    // ends with the program's internal error, not a screen that waits.
+    worker.onerror = (e) => {
+      e.preventDefault();
+      ended(51, `quorvex: internal error (error 51): ${e.message}\n`);
+    };
     worker.postMessage({type: 'module', bytes: await moduleBytes});
     typing.focus();
   }
