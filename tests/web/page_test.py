@@ -109,6 +109,24 @@ class Page(unittest.TestCase):
                 self.assertEqual(size, len(data))
                 self.assertEqual(self.page_sha256(), hashlib.sha256(data).hexdigest())
 
+    def test_a_worker_that_fails_ends_the_run_with_error_51(self):
+        with open(PAGE) as f:
+            page = f.read()
+        broken = page.replace("program = new WebAssembly.Module(message.bytes);", "throw new Error('no module');")
+        self.assertNotEqual(broken, page)
+        with tempfile.TemporaryDirectory(prefix="quorvex-page-broken-") as d:
+            path = os.path.join(d, "broken.html")
+            with open(path, "w") as f:
+                f.write(broken)
+            try:
+                self.browser.open("file://" + path)
+                self.browser.wait_for("window.quorvex && quorvex.status !== null", 30)
+                self.assertEqual(self.browser.evaluate("quorvex.status"), 51)
+                self.assertTrue(self.browser.evaluate("quorvex.words").startswith("quorvex: internal error (error 51)"))
+            finally:
+                self.browser.open("file://" + PAGE)
+                self.browser.wait_for("window.quorvex && quorvex.taken === 0", 30)
+
     def test_a_real_download_holds_the_files_bytes(self):
         self.run_page("12\ncaf\u00e9\n16\n")
         self.browser.evaluate("document.getElementById('download').click()")
