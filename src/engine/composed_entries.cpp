@@ -29,6 +29,9 @@ constexpr std::size_t kTableSlots = 2 * kFindable;  // a power of two
 // Lines of entries composed in turn are handed over about this many bytes
 // at a time.
 constexpr std::size_t kTurnBytes = 256 * 1024;
+// A wait for another thread looks at the stop request this often: it ends
+// on Ctrl-C and the other stop signals too.
+constexpr std::chrono::milliseconds kLook{20};
 
 std::size_t hash_of(const EntryStart& start) { return (start.lcg * 0x9E3779B1u) >> 22 & (kTableSlots - 1); }
 
@@ -153,10 +156,14 @@ ComposedEntries::ComposedEntries(GeneratorState& draws, std::uint64_t count, Com
       break;
     }
   }
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  pthread_attr_destroy(&attributes);
   if (workers_.empty()) planned_ = 0;
   in_turn_ = workers_.empty();
+  // The line maker pays only on a CPU of its own: beside workers on every
+  // CPU it holds them all up.
+  const bool maker = layout.line_maker && (layout.workers > 0 || cpus >= workers + 2);
+  has_maker_ = maker && !workers_.empty() && pthread_create(&maker_, &attributes, run_maker, this) == 0;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  pthread_attr_destroy(&attributes);
 }
 
 ComposedEntries::~ComposedEntries() {
@@ -165,7 +172,50 @@ ComposedEntries::~ComposedEntries() {
     stopping_ = true;
   }
   room_.notify_all();
+  batch_room_.notify_all();
+  composed_.notify_all();
+  if (has_maker_) pthread_join(maker_, nullptr);
   for (const Worker& w : workers_) pthread_join(w.thread, nullptr);
+}
+
+void* ComposedEntries::run_maker(void* self) {
+  const SignalStack fault_stack;
+  static_cast<ComposedEntries*>(self)->make_batches();
+  return nullptr;
+}
+
+void ComposedEntries::make_batches() {
+  for (;;) {
+    Batch* batch;
+    bool wake;
+    {
+      std::unique_lock lock(mutex_);
+      maker_waiting_ = true;
+      batch_room_.wait(lock, [&] { return stopping_ || made_ < done_ + kBatches; });
+      maker_waiting_ = false;
+      if (stopping_) return;
+      batch = &batches_[made_ % kBatches];
+      wake = release_locked();  // the windows of the lines written
+    }
+    if (wake) room_.notify_one();
+    batch->window = UINT64_MAX;
+    batch->error = nullptr;
+    try {
+      batch->lines = make_batch(*batch);
+    } catch (const Stopped&) {
+      return;
+    } catch (...) {
+      batch->lines = {};
+      batch->error = std::current_exception();
+    }
+    {
+      const std::lock_guard lock(mutex_);
+      ++made_;
+      wake = asker_waiting_;
+    }
+    if (wake) batch_made_.notify_one();
+    if (batch->lines.empty()) return;  // the end, or an error
+  }
 }
 
 void* ComposedEntries::run_worker(void* worker) {
@@ -192,6 +242,7 @@ void ComposedEntries::work() {
   }
   for (;;) {
     std::uint64_t id;
+    bool wake;
     {
       std::unique_lock lock(mutex_);
       ++workers_waiting_;
@@ -200,10 +251,13 @@ void ComposedEntries::work() {
       --workers_waiting_;
       if (stopping_ || next_window_ >= planned_) return;
       id = next_window_++;
+      // Wake-ups cost a system call each: one woken worker wakes the next
+      // while there is room, so that the thread that frees room wakes one.
+      wake = workers_waiting_ > 0 && next_window_ < planned_ && next_window_ < released_ + ring_.size();
     }
+    if (wake) room_.notify_one();
     Window& window = slot(id);  // the window it held before is no longer read
     compose_window(id, window, *state, *entry);
-    bool wake;
     {
       const std::lock_guard lock(mutex_);
       window.id = id;
@@ -260,9 +314,6 @@ void ComposedEntries::compose_window(std::uint64_t id, Window& window, Generator
 }
 
 ComposedEntries::Window* ComposedEntries::wait_for(std::uint64_t id) {
-  // Looks at the stop request now and then: a wait for a worker ends on
-  // Ctrl-C and the other stop signals too.
-  constexpr std::chrono::milliseconds kLook{20};
   std::unique_lock lock(mutex_);
   reader_waiting_ = true;
   for (;;) {
@@ -274,6 +325,7 @@ ComposedEntries::Window* ComposedEntries::wait_for(std::uint64_t id) {
       reader_waiting_ = false;
       return nullptr;
     }
+    if (stopping_) throw Stopped{};
     if (pending_stop_signal() != 0) {
       reader_waiting_ = false;
       lock.unlock();
@@ -289,13 +341,59 @@ void ComposedEntries::release_before(std::uint64_t id) {
   bool wake;
   {
     const std::lock_guard lock(mutex_);
-    wake = id > released_ && workers_waiting_ > 0;
-    released_ = std::max(released_, id);
+    free_before_ = std::max(free_before_, id);
+    wake = release_locked();
   }
-  if (wake) room_.notify_one();  // one slot more: one worker can take it
+  if (wake) room_.notify_one();  // more room: a worker can take it
 }
 
+bool ComposedEntries::release_locked() {
+  std::uint64_t free = free_before_;
+  for (std::uint64_t b = done_; b < made_; ++b) free = std::min(free, batches_[b % kBatches].window);
+  const bool more = free > released_;
+  released_ = std::max(released_, free);
+  return more && workers_waiting_ > 0;
+}
+
+// The thread that asks for lines wakes the line maker only once two
+// batches are free, and the workers only when the line maker waits for one
+// of them: the line maker gives the workers room as it begins a batch.
 EntryLines ComposedEntries::next_lines() {
+  if (!has_maker_) return make_batch(batches_[0]);
+  Batch* batch;
+  bool wake_maker = false, wake_worker = false;
+  {
+    std::unique_lock lock(mutex_);
+    done_ = taken_;  // the lines handed out last are written
+    wake_maker = maker_waiting_ && made_ + 2 <= done_ + kBatches;
+    if (reader_waiting_) wake_worker = release_locked();
+    if (made_ == taken_) {
+      lock.unlock();
+      if (wake_maker) batch_room_.notify_one();
+      if (wake_worker) room_.notify_one();
+      wake_maker = wake_worker = false;
+      lock.lock();
+    }
+    asker_waiting_ = true;
+    while (made_ == taken_) {
+      if (pending_stop_signal() != 0) {
+        asker_waiting_ = false;
+        lock.unlock();
+        stop_if_requested();
+      }
+      batch_made_.wait_for(lock, kLook);
+    }
+    asker_waiting_ = false;
+    batch = &batches_[taken_ % kBatches];
+    if (!batch->lines.empty()) ++taken_;  // the end and an error come at every call after
+  }
+  if (wake_maker) batch_room_.notify_one();
+  if (wake_worker) room_.notify_one();
+  if (batch->error) std::rethrow_exception(batch->error);
+  return batch->lines;
+}
+
+EntryLines ComposedEntries::make_batch(Batch& batch) {
   if (turn_error_) std::rethrow_exception(turn_error_);
   if (unread_ == 0) return {};
   if (!in_turn_ && !reading_ && !(reading_ = wait_for(current_))) in_turn_ = true;
@@ -306,41 +404,44 @@ EntryLines ComposedEntries::next_lines() {
       const std::uint64_t first = count_ - unread_ + 1, last = first + count - 1;
       if (window.room >= EntryPrefixes::room_up_to(last)) {
         const EntryLines lines = make_lines(window.text, window.ends, window.room, position_, count, first, prefixes_);
+        batch.window = current_;
         position_ += count;
         unread_ -= count;
         return lines;
       }
       // The prefixes outgrow the room: the lines are made apart.
-      turn_lines_.clear();
-      turn_ends_.clear();
-      for (; position_ < window.ends.size() && unread_ > 0; ++position_) append_line(window.entry(position_));
-      return {turn_lines_, turn_ends_};
+      batch.text.clear();
+      batch.ends.clear();
+      for (; position_ < window.ends.size() && unread_ > 0; ++position_) append_line(batch, window.entry(position_));
+      return {batch.text, batch.ends};
     }
     leave_window();
   }
-  turn_lines_.clear();
-  turn_ends_.clear();
-  while (unread_ > 0 && turn_lines_.size() < kTurnBytes) {
+  batch.text.clear();
+  batch.ends.clear();
+  while (unread_ > 0 && batch.text.size() < kTurnBytes) {
     bool met;
     try {
       met = meet_or_compose();
+    } catch (const Stopped&) {
+      throw;
     } catch (...) {
-      if (turn_ends_.empty()) throw;
+      if (batch.ends.empty()) throw;
       turn_error_ = std::current_exception();  // after the lines before it
       break;
     }
     if (met) {
-      if (turn_ends_.empty()) return next_lines();
+      if (batch.ends.empty()) return make_batch(batch);
       break;
     }
-    append_line(entry_.view());
+    append_line(batch, entry_.view());
   }
-  return {turn_lines_, turn_ends_};
+  return {batch.text, batch.ends};
 }
 
-void ComposedEntries::append_line(std::string_view entry) {
-  append_entry_line(turn_lines_, prefixes_, count_ - unread_ + 1, entry);
-  turn_ends_.push_back(static_cast<std::uint32_t>(turn_lines_.size()));
+void ComposedEntries::append_line(Batch& batch, std::string_view entry) {
+  append_entry_line(batch.text, prefixes_, count_ - unread_ + 1, entry);
+  batch.ends.push_back(static_cast<std::uint32_t>(batch.text.size()));
   --unread_;
 }
 

@@ -26,6 +26,9 @@ struct WindowLayout {
   int workers = 0;  // 0: as many as the CPUs the program may use (none with one), at most 12
   // Where window g starts: g x window_entries x this many half draws.
   std::uint32_t half_draws_per_entry = 85;
+  // The lines made on a thread of their own: with workers chosen here, when
+  // a CPU is left for it.
+  bool line_maker = true;
 };
 
 // The entries of a run, handed over in order, composed ahead on the CPUs
@@ -53,6 +56,12 @@ struct WindowLayout {
 // a window's lines are made where it was composed: mostly without moving a
 // byte, at worst moved back a few bytes each, or (where the numbers
 // outgrow the room) copied.
+//
+// Where a CPU is left beside the workers, the walk and the lines are made
+// on a thread of their own, the line maker, a few batches ahead of the
+// thread that asks for them: that thread only writes and shows them.
+// Otherwise, or where the line maker cannot start, the thread that asks
+// makes them itself.
 class ComposedEntries final : public EntrySource {
  public:
   using Compose = ComposeEntry;
@@ -70,6 +79,7 @@ class ComposedEntries final : public EntrySource {
   EntryLines next_lines() override;
 
   bool composing_ahead() const { return !workers_.empty(); }
+  bool lines_made_ahead() const { return has_maker_; }
   // Entries the reader's walk composed itself, and windows it met.
   std::uint64_t composed_in_turn() const { return composed_in_turn_; }
   std::uint64_t windows_met() const { return windows_met_; }
@@ -99,37 +109,52 @@ class ComposedEntries final : public EntrySource {
     ComposedEntries* self;
     pthread_t thread{};
   };
+  // Lines the line maker made, held until the thread that asked for them
+  // asks for the next.
+  struct Batch {
+    EntryLines lines;
+    std::exception_ptr error;           // instead of lines
+    std::uint64_t window = UINT64_MAX;  // whose text holds the lines; else `text` does
+    std::string text;
+    std::vector<std::uint32_t> ends;
+  };
+  static constexpr std::size_t kBatches = 3;  // one being written, two made ahead
+  struct Stopped {};                          // the line maker's wait ends: no more lines
 
   static void* run_worker(void* worker);
+  static void* run_maker(void* self);
+  void make_batches();
+  // The next lines of the run, into `batch` unless they are a window's.
+  EntryLines make_batch(Batch& batch);
   // The reader's walk, in turn: into a window it meets (true), or one
   // entry composed into `entry_`.
   bool meet_or_compose();
   // At the end of the window read: its error, or on in turn from its end.
   void leave_window();
   // The next entry's line, to the lines made apart.
-  void append_line(std::string_view entry);
+  void append_line(Batch& batch, std::string_view entry);
   void work();
   void compose_window(std::uint64_t id, Window& window, GeneratorState& state, Text& entry);
   Window& slot(std::uint64_t id) { return ring_[id % ring_.size()]; }
-  // Waits until window `id` is composed.
   // Waits until window `id` is composed; nullptr when no worker is left to
   // compose it (none could start or go on), which ends the windows.
   // Throws StopSignal when a stop is asked for meanwhile.
   Window* wait_for(std::uint64_t id);
-  // Windows before `id` are no longer read: their slots can be reused.
+  // Windows before `id` are no longer read: their slots can be reused once
+  // no batch still handed out holds their lines.
   void release_before(std::uint64_t id);
+  // Frees the slots of the windows no longer read; whether a worker waits
+  // for one. With `mutex_` held.
+  bool release_locked();
 
   GeneratorState& draws_;
   Compose compose_;
   Layout layout_;
   std::uint64_t count_;
   std::uint64_t unread_;
-  Text entry_;  // an entry composed in turn
-  // Lines of entries composed in turn, and where composing the next failed.
-  std::string turn_lines_;
-  std::vector<std::uint32_t> turn_ends_;
-  std::exception_ptr turn_error_;
-  EntryPrefixes prefixes_;  // of the lines the reader makes
+  Text entry_;                     // an entry composed in turn
+  std::exception_ptr turn_error_;  // composing the entry after the lines made apart threw it
+  EntryPrefixes prefixes_;         // of the lines the reader makes
 
   // The workers' windows, a ring: a window for each worker to compose,
   // and some composed ahead.
@@ -144,6 +169,16 @@ class ComposedEntries final : public EntrySource {
   int workers_waiting_ = 0;        // for room
   int workers_alive_ = 0;          // started and not yet returned
   bool reader_waiting_ = false;    // for a window
+  std::uint64_t free_before_ = 0;  // the walk reads no window before this one
+
+  // The line maker's batches, a ring: those from `done_` up to `made_` are
+  // made and not yet written.
+  Batch batches_[kBatches];
+  pthread_t maker_{};
+  bool has_maker_ = false;
+  std::condition_variable batch_made_, batch_room_;
+  std::uint64_t made_ = 0, taken_ = 0, done_ = 0;
+  bool asker_waiting_ = false, maker_waiting_ = false;
   // On a cache line of its own: every worker reads it at every entry, and
   // the reader writes its own place (below) at every entry.
   alignas(64) std::atomic<bool> stopping_{false};

@@ -79,12 +79,13 @@ const Way kWays[] = {
     {"WindowsOfSeven", true, {7, 3, 85}, Way::kEither},
     {"WindowsOf64OneWorker", true, {64, 1, 85}, Way::kMet},
     {"WindowsOf64", true, {64, 4, 85}, Way::kMet},
+    {"WindowsOf64NoLineMaker", true, {64, 4, 85, false}, Way::kMet},
     {"WindowsNeverMet", true, {64, 2, 8500}, Way::kNeverMet},
     // Windows that start further apart, or closer together, than the run's
     // entries: the numbers there are larger, or smaller, than the room made
     // for them.
     {"WindowsFartherApart", true, {16, 3, 120}, Way::kEither},
-    {"WindowsCloserTogether", true, {64, 3, 60}, Way::kMet},
+    {"WindowsCloserTogether", true, {64, 3, 60, false}, Way::kMet},
 };
 
 // The entries of `count`, composed the way `way` says.
@@ -122,6 +123,7 @@ TEST_P(ComposedEntriesTest, HandsOverTheEntriesOfComposingInTurn) {
       if (!way.ahead) continue;
       const auto& ahead = static_cast<const ComposedEntries&>(*source_of_entries);
       EXPECT_TRUE(ahead.composing_ahead());
+      EXPECT_EQ(ahead.lines_made_ahead(), way.layout.line_maker);
       if (count >= 3 * w && way.meets == Way::kMet) {
         EXPECT_GT(ahead.windows_met(), 0u);
       }

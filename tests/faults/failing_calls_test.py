@@ -66,7 +66,7 @@ def calls_to_walk(count):
 
 
 def environment(fault=None, counts=None):
-    env = dict(os.environ, LD_PRELOAD=SHIM, QUORVEX_FAULT_CPUS="3")  # two workers, whatever the machine
+    env = dict(os.environ, LD_PRELOAD=SHIM, QUORVEX_FAULT_CPUS="14")  # twelve workers and the line maker, whatever the machine
     env.pop("QUORVEX_FAULT", None)
     if fault:
         env["QUORVEX_FAULT"] = fault
