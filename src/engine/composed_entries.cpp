@@ -29,6 +29,9 @@ constexpr std::size_t kTableSlots = 2 * kFindable;  // a power of two
 // Lines of entries composed in turn are handed over about this many bytes
 // at a time.
 constexpr std::size_t kTurnBytes = 256 * 1024;
+// The line maker hands over lines about this many bytes at a time: writes
+// this big cost a new file much less a byte than a window's.
+constexpr std::size_t kStageBytes = 1024 * 1024;
 // A wait for another thread looks at the stop request this often: it ends
 // on Ctrl-C and the other stop signals too.
 constexpr std::chrono::milliseconds kLook{20};
@@ -110,16 +113,19 @@ ComposedEntries::ComposedEntries(GeneratorState& draws, std::uint64_t count, Com
   // system for it.
   if (layout.workers == 0 && count < 4 * window) return;
   // As many workers as CPUs: the main thread mostly waits for them, or for
-  // its writes.
+  // its writes. The line maker pays only on a CPU of its own, beside
+  // workers on the others: beside workers on every CPU it holds them all up.
   const int cpus = layout.workers > 0 ? 0 : usable_cpus();
-  int workers = layout.workers > 0 ? layout.workers : cpus < 2 ? 0 : std::min(cpus, kMostWorkers);
+  const bool maker = layout.line_maker && (layout.workers > 0 || cpus > kMostWorkers);
+  int workers = layout.workers > 0 ? layout.workers : cpus < 2 ? 0 : std::min(cpus, kMostWorkers - (maker ? 1 : 0));
   if (layout.workers == 0) workers = std::min(workers, workers_that_fit(window));
   if (workers < 1) return;
   // Whatever the system refuses (memory for the windows, a thread), the
   // entries are composed in turn, with the same bytes: windows are planned
   // only once a worker runs to compose them.
   try {
-    ring_.resize(static_cast<std::size_t>(workers) + 4);
+    // The line maker copies its windows' lines: they are free at once.
+    ring_.resize(static_cast<std::size_t>(workers) + (maker ? 2 : 4));
     for (Window& w : ring_) {
       w.text.reserve(window * 192);
       w.ends.reserve(window);
@@ -158,9 +164,6 @@ ComposedEntries::ComposedEntries(GeneratorState& draws, std::uint64_t count, Com
   }
   if (workers_.empty()) planned_ = 0;
   in_turn_ = workers_.empty();
-  // The line maker pays only on a CPU of its own: beside workers on every
-  // CPU it holds them all up.
-  const bool maker = layout.line_maker && (layout.workers > 0 || cpus >= workers + 2);
   has_maker_ = maker && !workers_.empty() && pthread_create(&maker_, &attributes, run_maker, this) == 0;
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   pthread_attr_destroy(&attributes);
@@ -187,7 +190,6 @@ void* ComposedEntries::run_maker(void* self) {
 void ComposedEntries::make_batches() {
   for (;;) {
     Batch* batch;
-    bool wake;
     {
       std::unique_lock lock(mutex_);
       maker_waiting_ = true;
@@ -195,19 +197,17 @@ void ComposedEntries::make_batches() {
       maker_waiting_ = false;
       if (stopping_) return;
       batch = &batches_[made_ % kBatches];
-      wake = release_locked();  // the windows of the lines written
     }
-    if (wake) room_.notify_one();
-    batch->window = UINT64_MAX;
     batch->error = nullptr;
     try {
-      batch->lines = make_batch(*batch);
+      stage(*batch);
     } catch (const Stopped&) {
       return;
     } catch (...) {
-      batch->lines = {};
       batch->error = std::current_exception();
     }
+    batch->lines = batch->error ? EntryLines{} : EntryLines{batch->text, batch->ends};
+    bool wake;
     {
       const std::lock_guard lock(mutex_);
       ++made_;
@@ -215,6 +215,35 @@ void ComposedEntries::make_batches() {
     }
     if (wake) batch_made_.notify_one();
     if (batch->lines.empty()) return;  // the end, or an error
+  }
+}
+
+void ComposedEntries::stage(Batch& batch) {
+  batch.text.clear();
+  batch.ends.clear();
+  while (batch.text.size() < kStageBytes) {
+    if (carry_.empty()) {
+      // An error comes after the lines before it, and then at every call.
+      if (staged_error_) {
+        if (batch.ends.empty()) std::rethrow_exception(staged_error_);
+        return;
+      }
+      try {
+        carry_ = lines_in_order();
+      } catch (const Stopped&) {
+        throw;
+      } catch (...) {
+        staged_error_ = std::current_exception();
+        continue;
+      }
+      if (carry_.empty()) return;
+    }
+    // Lines too many for what is left go first in the next batch.
+    if (!batch.ends.empty() && batch.text.size() + carry_.bytes.size() > kStageBytes) return;
+    const auto base = static_cast<std::uint32_t>(batch.text.size());
+    batch.text.append(carry_.bytes);
+    for (const std::uint32_t end : carry_.ends) batch.ends.push_back(base + end);
+    carry_ = {};
   }
 }
 
@@ -341,59 +370,35 @@ void ComposedEntries::release_before(std::uint64_t id) {
   bool wake;
   {
     const std::lock_guard lock(mutex_);
-    free_before_ = std::max(free_before_, id);
-    wake = release_locked();
+    wake = id > released_ && workers_waiting_ > 0;
+    released_ = std::max(released_, id);
   }
   if (wake) room_.notify_one();  // more room: a worker can take it
 }
 
-bool ComposedEntries::release_locked() {
-  std::uint64_t free = free_before_;
-  for (std::uint64_t b = done_; b < made_; ++b) free = std::min(free, batches_[b % kBatches].window);
-  const bool more = free > released_;
-  released_ = std::max(released_, free);
-  return more && workers_waiting_ > 0;
-}
-
-// The thread that asks for lines wakes the line maker only once two
-// batches are free, and the workers only when the line maker waits for one
-// of them: the line maker gives the workers room as it begins a batch.
 EntryLines ComposedEntries::next_lines() {
-  if (!has_maker_) return make_batch(batches_[0]);
-  Batch* batch;
-  bool wake_maker = false, wake_worker = false;
-  {
-    std::unique_lock lock(mutex_);
-    done_ = taken_;  // the lines handed out last are written
-    wake_maker = maker_waiting_ && made_ + 2 <= done_ + kBatches;
-    if (reader_waiting_) wake_worker = release_locked();
-    if (made_ == taken_) {
+  if (!has_maker_) return lines_in_order();
+  std::unique_lock lock(mutex_);
+  done_ = taken_;  // the lines handed out last are written
+  if (maker_waiting_) batch_room_.notify_one();
+  asker_waiting_ = true;
+  while (made_ == taken_) {
+    if (pending_stop_signal() != 0) {
+      asker_waiting_ = false;
       lock.unlock();
-      if (wake_maker) batch_room_.notify_one();
-      if (wake_worker) room_.notify_one();
-      wake_maker = wake_worker = false;
-      lock.lock();
+      stop_if_requested();
     }
-    asker_waiting_ = true;
-    while (made_ == taken_) {
-      if (pending_stop_signal() != 0) {
-        asker_waiting_ = false;
-        lock.unlock();
-        stop_if_requested();
-      }
-      batch_made_.wait_for(lock, kLook);
-    }
-    asker_waiting_ = false;
-    batch = &batches_[taken_ % kBatches];
-    if (!batch->lines.empty()) ++taken_;  // the end and an error come at every call after
+    batch_made_.wait_for(lock, kLook);
   }
-  if (wake_maker) batch_room_.notify_one();
-  if (wake_worker) room_.notify_one();
-  if (batch->error) std::rethrow_exception(batch->error);
-  return batch->lines;
+  asker_waiting_ = false;
+  const Batch& batch = batches_[taken_ % kBatches];
+  if (!batch.lines.empty()) ++taken_;  // the end and an error come at every call after
+  lock.unlock();
+  if (batch.error) std::rethrow_exception(batch.error);
+  return batch.lines;
 }
 
-EntryLines ComposedEntries::make_batch(Batch& batch) {
+EntryLines ComposedEntries::lines_in_order() {
   if (turn_error_) std::rethrow_exception(turn_error_);
   if (unread_ == 0) return {};
   if (!in_turn_ && !reading_ && !(reading_ = wait_for(current_))) in_turn_ = true;
@@ -404,44 +409,43 @@ EntryLines ComposedEntries::make_batch(Batch& batch) {
       const std::uint64_t first = count_ - unread_ + 1, last = first + count - 1;
       if (window.room >= EntryPrefixes::room_up_to(last)) {
         const EntryLines lines = make_lines(window.text, window.ends, window.room, position_, count, first, prefixes_);
-        batch.window = current_;
         position_ += count;
         unread_ -= count;
         return lines;
       }
       // The prefixes outgrow the room: the lines are made apart.
-      batch.text.clear();
-      batch.ends.clear();
-      for (; position_ < window.ends.size() && unread_ > 0; ++position_) append_line(batch, window.entry(position_));
-      return {batch.text, batch.ends};
+      turn_lines_.clear();
+      turn_ends_.clear();
+      for (; position_ < window.ends.size() && unread_ > 0; ++position_) append_line(window.entry(position_));
+      return {turn_lines_, turn_ends_};
     }
     leave_window();
   }
-  batch.text.clear();
-  batch.ends.clear();
-  while (unread_ > 0 && batch.text.size() < kTurnBytes) {
+  turn_lines_.clear();
+  turn_ends_.clear();
+  while (unread_ > 0 && turn_lines_.size() < kTurnBytes) {
     bool met;
     try {
       met = meet_or_compose();
     } catch (const Stopped&) {
       throw;
     } catch (...) {
-      if (batch.ends.empty()) throw;
+      if (turn_ends_.empty()) throw;
       turn_error_ = std::current_exception();  // after the lines before it
       break;
     }
     if (met) {
-      if (batch.ends.empty()) return make_batch(batch);
+      if (turn_ends_.empty()) return lines_in_order();
       break;
     }
-    append_line(batch, entry_.view());
+    append_line(entry_.view());
   }
-  return {batch.text, batch.ends};
+  return {turn_lines_, turn_ends_};
 }
 
-void ComposedEntries::append_line(Batch& batch, std::string_view entry) {
-  append_entry_line(batch.text, prefixes_, count_ - unread_ + 1, entry);
-  batch.ends.push_back(static_cast<std::uint32_t>(batch.text.size()));
+void ComposedEntries::append_line(std::string_view entry) {
+  append_entry_line(turn_lines_, prefixes_, count_ - unread_ + 1, entry);
+  turn_ends_.push_back(static_cast<std::uint32_t>(turn_lines_.size()));
   --unread_;
 }
 

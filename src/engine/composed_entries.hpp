@@ -26,9 +26,10 @@ struct WindowLayout {
   int workers = 0;  // 0: as many as the CPUs the program may use (none with one), at most 12
   // Where window g starts: g x window_entries x this many half draws.
   std::uint32_t half_draws_per_entry = 85;
-  // The lines made on a thread of their own: with workers chosen here, when
-  // a CPU is left for it.
-  bool line_maker = true;
+  // The lines made on a thread of their own and handed over about 1 MiB at
+  // a time, which pays where each write costs: a disk file. With workers
+  // chosen here, only when a CPU is left for it.
+  bool line_maker = false;
 };
 
 // The entries of a run, handed over in order, composed ahead on the CPUs
@@ -57,11 +58,11 @@ struct WindowLayout {
 // byte, at worst moved back a few bytes each, or (where the numbers
 // outgrow the room) copied.
 //
-// Where a CPU is left beside the workers, the walk and the lines are made
-// on a thread of their own, the line maker, a few batches ahead of the
-// thread that asks for them: that thread only writes and shows them.
-// Otherwise, or where the line maker cannot start, the thread that asks
-// makes them itself.
+// Where the layout asks for it and a CPU is left beside the workers, the
+// walk and the lines are made on a thread of their own, the line maker,
+// which copies them together a batch ahead of the thread that asks for
+// them: that thread only writes and shows them. Otherwise, or where the
+// line maker cannot start, the thread that asks makes them itself.
 class ComposedEntries final : public EntrySource {
  public:
   using Compose = ComposeEntry;
@@ -109,30 +110,32 @@ class ComposedEntries final : public EntrySource {
     ComposedEntries* self;
     pthread_t thread{};
   };
-  // Lines the line maker made, held until the thread that asked for them
-  // asks for the next.
+  // Lines the line maker copied together, held until the thread that
+  // asked for them asks for the next.
   struct Batch {
     EntryLines lines;
-    std::exception_ptr error;           // instead of lines
-    std::uint64_t window = UINT64_MAX;  // whose text holds the lines; else `text` does
+    std::exception_ptr error;  // instead of lines
     std::string text;
     std::vector<std::uint32_t> ends;
   };
-  static constexpr std::size_t kBatches = 3;  // one being written, two made ahead
+  static constexpr std::size_t kBatches = 2;  // one being written, one being made
   struct Stopped {};                          // the line maker's wait ends: no more lines
 
   static void* run_worker(void* worker);
   static void* run_maker(void* self);
   void make_batches();
-  // The next lines of the run, into `batch` unless they are a window's.
-  EntryLines make_batch(Batch& batch);
+  // The next lines of the run, copied into `batch` up to its size.
+  void stage(Batch& batch);
+  // The next lines of the run, in a window or among the lines made apart,
+  // valid until the next call.
+  EntryLines lines_in_order();
   // The reader's walk, in turn: into a window it meets (true), or one
   // entry composed into `entry_`.
   bool meet_or_compose();
   // At the end of the window read: its error, or on in turn from its end.
   void leave_window();
   // The next entry's line, to the lines made apart.
-  void append_line(Batch& batch, std::string_view entry);
+  void append_line(std::string_view entry);
   void work();
   void compose_window(std::uint64_t id, Window& window, GeneratorState& state, Text& entry);
   Window& slot(std::uint64_t id) { return ring_[id % ring_.size()]; }
@@ -140,21 +143,20 @@ class ComposedEntries final : public EntrySource {
   // compose it (none could start or go on), which ends the windows.
   // Throws StopSignal when a stop is asked for meanwhile.
   Window* wait_for(std::uint64_t id);
-  // Windows before `id` are no longer read: their slots can be reused once
-  // no batch still handed out holds their lines.
+  // Windows before `id` are no longer read: their slots can be reused.
   void release_before(std::uint64_t id);
-  // Frees the slots of the windows no longer read; whether a worker waits
-  // for one. With `mutex_` held.
-  bool release_locked();
 
   GeneratorState& draws_;
   Compose compose_;
   Layout layout_;
   std::uint64_t count_;
   std::uint64_t unread_;
-  Text entry_;                     // an entry composed in turn
-  std::exception_ptr turn_error_;  // composing the entry after the lines made apart threw it
-  EntryPrefixes prefixes_;         // of the lines the reader makes
+  Text entry_;  // an entry composed in turn
+  // Lines of entries composed in turn, and where composing the next failed.
+  std::string turn_lines_;
+  std::vector<std::uint32_t> turn_ends_;
+  std::exception_ptr turn_error_;
+  EntryPrefixes prefixes_;  // of the lines the reader makes
 
   // The workers' windows, a ring: a window for each worker to compose,
   // and some composed ahead.
@@ -169,7 +171,6 @@ class ComposedEntries final : public EntrySource {
   int workers_waiting_ = 0;        // for room
   int workers_alive_ = 0;          // started and not yet returned
   bool reader_waiting_ = false;    // for a window
-  std::uint64_t free_before_ = 0;  // the walk reads no window before this one
 
   // The line maker's batches, a ring: those from `done_` up to `made_` are
   // made and not yet written.
@@ -179,6 +180,8 @@ class ComposedEntries final : public EntrySource {
   std::condition_variable batch_made_, batch_room_;
   std::uint64_t made_ = 0, taken_ = 0, done_ = 0;
   bool asker_waiting_ = false, maker_waiting_ = false;
+  EntryLines carry_;                 // made, not yet in a batch
+  std::exception_ptr staged_error_;  // making the lines after the batches' threw it
   // On a cache line of its own: every worker reads it at every entry, and
   // the reader writes its own place (below) at every entry.
   alignas(64) std::atomic<bool> stopping_{false};

@@ -54,6 +54,10 @@ class Channels final : public Output {
   void close_all_quietly() noexcept override;
 
   bool is_open(int channel) const { return channels_.count(channel) != 0; }
+  bool writes_disk_file(int channel) const {
+    const auto it = channels_.find(channel);
+    return it != channels_.end() && it->second.kind == Kind::kDiskFile;
+  }
 
  private:
   struct OpenChannel {

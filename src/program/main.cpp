@@ -139,8 +139,10 @@ Outcome run(const std::vector<std::string>& answers) {
   RandomSource source;
   DriverHost host;
   host.between_entries = [&terminal] { terminal.check_signals(); };
-  host.entries = [](GeneratorState& draws, std::uint64_t count) -> std::unique_ptr<EntrySource> {
-    return std::make_unique<ComposedEntries>(draws, count);
+  host.entries = [&channels](GeneratorState& draws, std::uint64_t count) -> std::unique_ptr<EntrySource> {
+    WindowLayout layout;
+    layout.line_maker = channels.writes_disk_file(kOutputChannel);
+    return std::make_unique<ComposedEntries>(draws, count, nullptr, layout);
   };
   Driver driver(console, channels, source, std::move(host));
 

@@ -75,17 +75,17 @@ struct Way {
 void PrintTo(const Way& way, std::ostream* out) { *out << way.name; }
 const Way kWays[] = {
     {"InTurn", false, {}, Way::kNeverMet},
-    {"WindowsOfOne", true, {1, 2, 85}, Way::kEither},
+    {"WindowsOfOne", true, {1, 2, 85, true}, Way::kEither},
     {"WindowsOfSeven", true, {7, 3, 85}, Way::kEither},
-    {"WindowsOf64OneWorker", true, {64, 1, 85}, Way::kMet},
+    {"WindowsOf64OneWorker", true, {64, 1, 85, true}, Way::kMet},
     {"WindowsOf64", true, {64, 4, 85}, Way::kMet},
-    {"WindowsOf64NoLineMaker", true, {64, 4, 85, false}, Way::kMet},
-    {"WindowsNeverMet", true, {64, 2, 8500}, Way::kNeverMet},
+    {"WindowsOf64LineMaker", true, {64, 4, 85, true}, Way::kMet},
+    {"WindowsNeverMet", true, {64, 2, 8500, true}, Way::kNeverMet},
     // Windows that start further apart, or closer together, than the run's
     // entries: the numbers there are larger, or smaller, than the room made
     // for them.
-    {"WindowsFartherApart", true, {16, 3, 120}, Way::kEither},
-    {"WindowsCloserTogether", true, {64, 3, 60, false}, Way::kMet},
+    {"WindowsFartherApart", true, {16, 3, 120, true}, Way::kEither},
+    {"WindowsCloserTogether", true, {64, 3, 60}, Way::kMet},
 };
 
 // The entries of `count`, composed the way `way` says.
@@ -183,17 +183,23 @@ TEST_P(ComposedEntriesTest, HandsOverTheLinesOfComposingInTurn) {
   }
 }
 
-// The program's own windows, over a run long enough for all its workers.
+// The program's own windows, over a run long enough for all its workers,
+// and the line maker's batches of many windows each, over a run of many
+// batches.
 TEST(ComposedEntries, TheProgramsWindowsGiveTheEntriesOfComposingInTurn) {
   const std::size_t count = 200'000;
-  const std::vector<std::string> expected = composed_in_turn(99, count);
-  RandomSource source(99);
-  GeneratorState draws(source);
-  ComposedEntries ahead(draws, count);
-  EntryReader entries(ahead);
-  for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(entries.next(), expected[i]) << "entry " << i + 1;
-  if (ahead.composing_ahead()) {
-    EXPECT_LT(ahead.composed_in_turn(), count / 20);
+  const std::vector<std::string> expected_lines = lines_of(composed_in_turn(99, count), count);
+  for (const WindowLayout layout : {WindowLayout{}, WindowLayout{2048, 3, 85, true}}) {
+    RandomSource source(99);
+    GeneratorState draws(source);
+    ComposedEntries ahead(draws, count, nullptr, layout);
+    EXPECT_EQ(ahead.lines_made_ahead(), layout.line_maker);
+    const std::vector<std::string> lines = all_lines(ahead);
+    ASSERT_EQ(lines.size(), count);
+    for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(lines[i], expected_lines[i]) << "line " << i + 1;
+    if (ahead.composing_ahead()) {
+      EXPECT_LT(ahead.composed_in_turn(), count / 20);
+    }
   }
 }
 
