@@ -22,12 +22,17 @@ PROGRAM = None
 HEADING = b'<div align="center"><b>REFERENCES</b><br></div>\r\n'
 
 
+# From 10,000,000 on, entry numbers take the general form (" 1.677722E+7").
+GENERAL_FORM = re.compile(rb" \d(\.\d{1,6})?E\+\d\. ")
+
+
 def whole_lines(content):
     """True when the file is the heading and whole numbered lines only."""
     if not content.startswith(HEADING) or not content.endswith(b"\r\n"):
         return False
     lines = content.split(b"\r\n")[1:-1]
-    return all(l.startswith(b" %d. " % n) and l.endswith(b" <br>") for n, l in enumerate(lines, 1))
+    return all((l.startswith(b" %d. " % n) if n < 10_000_000 else GENERAL_FORM.match(l)) and l.endswith(b" <br>")
+               for n, l in enumerate(lines, 1))
 
 
 def read_within(fd, seconds=10, size=4096):
@@ -214,6 +219,10 @@ class Stops(Base):
         for n in range(24):
             number = kinds[n % len(kinds)]
             with self.subTest(n=n, signal=number):
+                # A new file each time: emptying the gigabytes the last run
+                # wrote would send them all to the disk first.
+                if os.path.exists(self.path("big.htm")):
+                    os.remove(self.path("big.htm"))
                 p = self.start(stdout=subprocess.DEVNULL)
                 p.stdin.write(b"100000000\nbig\n42\n")
                 p.stdin.close()
@@ -226,6 +235,8 @@ class Stops(Base):
                 # (checked for a few of the kills: each takes a run of its own).
                 made = content.count(b"\r\n") - 1
                 if made > 0 and n % 4 == 0:
+                    if os.path.exists(self.path("ref.htm")):
+                        os.remove(self.path("ref.htm"))
                     self.assertEqual(self.run_program(b"%d\nref\n42\n" % made, stdout=subprocess.DEVNULL).returncode, 0)
                     self.assertEqual(content, self.read("ref.htm"))
                 for name in ("big.htm", "ref.htm"):
