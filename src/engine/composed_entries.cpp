@@ -36,6 +36,15 @@ constexpr std::size_t kStageBytes = 1024 * 1024;
 // on Ctrl-C and the other stop signals too.
 constexpr std::chrono::milliseconds kLook{20};
 
+// A wait that looks at the stop request: when a stop is asked for, the
+// waiting flag is cleared and StopSignal thrown with the lock given up.
+void stop_if_asked(std::unique_lock<std::mutex>& lock, bool& waiting) {
+  if (pending_stop_signal() == 0) return;
+  waiting = false;
+  lock.unlock();
+  stop_if_requested();
+}
+
 std::size_t hash_of(const EntryStart& start) { return (start.lcg * 0x9E3779B1u) >> 22 & (kTableSlots - 1); }
 
 // Signals are the main thread's business (it owns the terminal), so the
@@ -355,11 +364,7 @@ ComposedEntries::Window* ComposedEntries::wait_for(std::uint64_t id) {
       return nullptr;
     }
     if (stopping_) throw Stopped{};
-    if (pending_stop_signal() != 0) {
-      reader_waiting_ = false;
-      lock.unlock();
-      stop_if_requested();
-    }
+    stop_if_asked(lock, reader_waiting_);
     composed_.wait_for(lock, kLook);
   }
   reader_waiting_ = false;
@@ -383,11 +388,7 @@ EntryLines ComposedEntries::next_lines() {
   if (maker_waiting_) batch_room_.notify_one();
   asker_waiting_ = true;
   while (made_ == taken_) {
-    if (pending_stop_signal() != 0) {
-      asker_waiting_ = false;
-      lock.unlock();
-      stop_if_requested();
-    }
+    stop_if_asked(lock, asker_waiting_);
     batch_made_.wait_for(lock, kLook);
   }
   asker_waiting_ = false;
