@@ -93,6 +93,7 @@ void Driver::write_entries(EntrySource& entries) {
       continue;
     }
     write_lines_at_once(lines);
+    written_ += lines.size();
     console_.entries_made(lines.size());
   }
 }
@@ -119,12 +120,17 @@ void Driver::write_lines_one_by_one(const EntryLines& lines) {
 // on the screen, not placed. Returns how many they are.
 std::size_t Driver::entries_nobody_sees(const EntryLines& lines, std::size_t count) {
   if (console_.needs_every_row()) return 0;
+  // From the lines' sizes and numbers alone: the lines' bytes are not read.
+  const auto rows = [&](std::size_t i) {
+    const std::size_t line = lines.ends[i] - (i == 0 ? 0 : lines.ends[i - 1]);
+    return Console::entry_lines(line - prefixes_.size(written_ + 1 + i) - kEntryLineEnd.size());
+  };
   std::uint64_t after = 0;
   std::size_t first = count;
-  while (first > 0 && after < Screen::kKeptLines) after += Console::entry_lines(lines.entry(--first).size());
+  while (first > 0 && after < Screen::kKeptLines) after += rows(--first);
   if (after < Screen::kKeptLines || first == 0) return 0;
   std::uint64_t skipped = 0;
-  for (std::size_t i = 0; i < first; ++i) skipped += Console::entry_lines(lines.entry(i).size());
+  for (std::size_t i = 0; i < first; ++i) skipped += rows(i);
   return console_.skip_lines(skipped) ? first : 0;
 }
 

@@ -61,7 +61,9 @@ class Driver {
   Output& output_;
   RandomSource& source_;
   DriverHost host_;
-  bool seen_ = false;  // whether anybody sees the entries on the screen
+  bool seen_ = false;          // whether anybody sees the entries on the screen
+  std::uint64_t written_ = 0;  // entries whose lines were written at once
+  EntryPrefixes prefixes_;     // their sizes, to count rows without reading the lines
   int location_ = 0;
 };
 

@@ -23,9 +23,12 @@ std::size_t put_entry_prefix(float entry_number, char* at) {
   return number.size() + 2;
 }
 
+namespace {
+constexpr std::uint64_t kPlain = 10'000'000;  // below: a space and the digits
+constexpr std::uint64_t kExact = 1ULL << 24;  // below: the single is the number itself
+}  // namespace
+
 std::size_t EntryPrefixes::put(std::uint64_t entry_number, char* at) {
-  constexpr std::uint64_t kPlain = 10'000'000;  // below: a space and the digits
-  constexpr std::uint64_t kExact = 1ULL << 24;  // below: the single is the number itself
   if (entry_number < kPlain) {
     char digits[8];
     char* first = digits + sizeof digits;
@@ -58,6 +61,16 @@ std::size_t EntryPrefixes::put(std::uint64_t entry_number, char* at) {
   number_ = entry_number;
   std::memcpy(at, text_, size_);
   return size_;
+}
+
+std::size_t EntryPrefixes::size(std::uint64_t entry_number) {
+  if (entry_number < kPlain) {
+    std::size_t digits = 1;
+    for (std::uint64_t ten = 10; ten <= entry_number; ten *= 10) ++digits;
+    return digits + 3;
+  }
+  char prefix[kEntryPrefixRoom];
+  return put(entry_number, prefix);
 }
 
 std::size_t EntryPrefixes::room_up_to(std::uint64_t last) {

@@ -33,6 +33,8 @@ class EntryPrefixes {
  public:
   // As put_entry_prefix(single_of(entry_number), at).
   std::size_t put(std::uint64_t entry_number, char* at);
+  // The size put() gives, from the counter's digits where they are the text.
+  std::size_t size(std::uint64_t entry_number);
   // The room that holds the prefix of every number from 1 up to `last`.
   static std::size_t room_up_to(std::uint64_t last);
 

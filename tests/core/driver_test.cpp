@@ -10,6 +10,7 @@
 #include <string>
 
 #include "console/console.hpp"
+#include "console/console_output.hpp"
 #include "core/screen_devices.hpp"
 #include "core/version.hpp"
 #include "generator/random_source.hpp"
@@ -213,6 +214,43 @@ TEST(Driver, EachOutputGetsTheLinesItsWay) {
   EXPECT_EQ(output.writes.back(),
             expected.substr(heading_line().size() + 2, expected.find(" 13. ") - heading_line().size() - 2));
   EXPECT_EQ(output.shown(), 13);
+}
+
+// A terminal's frame reads only what the model keeps: where nobody takes
+// every row, the rows of a batch's entries that scroll out before a frame
+// are counted from the lines' sizes and numbers, not placed. The model is
+// the same as placing every row, across numbers that gain a digit inside a
+// batch, and after a write that stored part of a batch.
+TEST(Driver, RowsCountedAreTheRowsPlaced) {
+  struct Frames final : ConsoleOutput {
+    explicit Frames(bool every_row) : every_row(every_row) {}
+    void flush() override {}
+    bool needs_every_row() const override { return every_row; }
+    bool every_row;
+  };
+  for (const long store_lines : {-1L, 2'500L}) {
+    SCOPED_TRACE(store_lines);
+    std::vector<std::string> screens;
+    for (const bool every_row : {true, false}) {
+      Screen screen;
+      testing::ScriptedKeys keys;
+      keys.type("3000\nout\n7\n");
+      Frames frames(every_row);
+      Console console(screen, keys, &frames);
+      MemoryOutput output(screen, true, store_lines);
+      RandomSource source;
+      try {
+        Driver(console, output, source).run();
+      } catch (const RuntimeError&) {
+        EXPECT_NE(store_lines, -1);
+      }
+      ASSERT_GE(output.writes.size(), 2u);
+      std::string rows = std::to_string(screen.cursor_line()) + " " + std::to_string(screen.column()) + "\n";
+      for (int r = 1; r <= Screen::kRows; ++r) rows += std::string(screen.row_text(r)) + "\n";
+      screens.push_back(rows);
+    }
+    EXPECT_EQ(screens[1], screens[0]);
+  }
 }
 
 }  // namespace

@@ -33,17 +33,20 @@ TEST(EntryPrefix, IsTheNumberTextAndItsDotWithinTheRoom) {
 
 // The prefixes of a run's numbers, made from its counter: the same bytes as
 // the number text of each number in single precision, whatever numbers came
-// before (in turn, or from elsewhere: a window's first), and where the
-// entry's text begins in the line.
+// before (in turn, or from elsewhere: a window's first), their sizes told
+// without the text, and where the entry's text begins in the line.
 TEST(EntryPrefixes, AreTheNumberTextsOfTheCounterInSinglePrecision) {
   const auto expected_of = [](std::uint64_t number) {
     std::string expected;
     append_number_text(expected, single_of(number));
     return expected + ". ";
   };
+  EntryPrefixes sizes;  // asked for the same numbers, in the same order
   const auto check = [&](EntryPrefixes& prefixes, std::uint64_t number) {
     std::string room(kEntryPrefixRoom + 8, '#');
     const std::size_t size = prefixes.put(number, room.data());
+    EXPECT_EQ(sizes.size(number), size) << number;
+    EXPECT_EQ(EntryPrefixes().size(number), size) << number;
     EXPECT_EQ(room.substr(0, size), expected_of(number)) << number;
     EXPECT_EQ(room.substr(size), std::string(room.size() - size, '#')) << number;
     const std::string line = room.substr(0, size) + "\"T\". x <br>\r\n";
@@ -73,13 +76,14 @@ TEST(EntryPrefixes, AreTheNumberTextsOfTheCounterInSinglePrecision) {
 // form and across 2^24.
 TEST(EntryPrefixes, EveryNumberOfLongStretchesInTurn) {
   for (const std::uint64_t start : {std::uint64_t{9'950'000}, std::uint64_t{(1U << 24) - 100'000}}) {
-    EntryPrefixes prefixes;
+    EntryPrefixes prefixes, sizes;
     char room[kEntryPrefixRoom];
     char expected[kEntryPrefixRoom];
     for (std::uint64_t n = start; n < start + 200'000; ++n) {
       const std::size_t size = prefixes.put(n, room);
       const std::size_t want = put_entry_prefix(single_of(n), expected);
       ASSERT_EQ(std::string_view(room, size), std::string_view(expected, want)) << n;
+      ASSERT_EQ(sizes.size(n), want) << n;
     }
   }
 }
