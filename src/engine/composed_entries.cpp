@@ -29,9 +29,6 @@ constexpr std::size_t kTableSlots = 2 * kFindable;  // a power of two
 // Lines of entries composed in turn are handed over about this many bytes
 // at a time.
 constexpr std::size_t kTurnBytes = 256 * 1024;
-// The line maker hands over lines about this many bytes at a time: writes
-// this big cost a new file much less a byte than a window's.
-constexpr std::size_t kStageBytes = 1024 * 1024;
 // A wait for another thread looks at the stop request this often: it ends
 // on Ctrl-C and the other stop signals too.
 constexpr std::chrono::milliseconds kLook{20};
@@ -209,7 +206,9 @@ void ComposedEntries::make_batches() {
     }
     batch->error = nullptr;
     try {
-      stage(*batch);
+      // The first lines go soon: the file's writes start while the windows
+      // after them are still being composed.
+      stage(*batch, made_ == 0 ? kFirstBatchBytes : kBatchBytes);
     } catch (const Stopped&) {
       return;
     } catch (...) {
@@ -227,11 +226,11 @@ void ComposedEntries::make_batches() {
   }
 }
 
-void ComposedEntries::stage(Batch& batch) {
+void ComposedEntries::stage(Batch& batch, std::size_t most) {
   batch.text.clear();
   batch.ends.clear();
-  while (batch.text.size() < kStageBytes) {
-    if (carry_.empty()) {
+  while (batch.text.size() < most) {
+    if (carried_ == carry_.size()) {
       // An error comes after the lines before it, and then at every call.
       if (staged_error_) {
         if (batch.ends.empty()) std::rethrow_exception(staged_error_);
@@ -245,14 +244,24 @@ void ComposedEntries::stage(Batch& batch) {
         staged_error_ = std::current_exception();
         continue;
       }
+      carried_ = 0;
       if (carry_.empty()) return;
     }
-    // Lines too many for what is left go first in the next batch.
-    if (!batch.ends.empty() && batch.text.size() + carry_.bytes.size() > kStageBytes) return;
-    const auto base = static_cast<std::uint32_t>(batch.text.size());
-    batch.text.append(carry_.bytes);
-    for (const std::uint32_t end : carry_.ends) batch.ends.push_back(base + end);
-    carry_ = {};
+    // As many whole lines as fit; the rest go first in the next batch. A
+    // line longer than a batch goes alone.
+    const std::uint32_t from = carried_ == 0 ? 0 : carry_.ends[carried_ - 1];
+    const auto fit = carry_.ends.begin() + static_cast<std::ptrdiff_t>(carried_);
+    std::size_t to = static_cast<std::size_t>(
+        std::upper_bound(fit, carry_.ends.end(), from + (most - batch.text.size())) - carry_.ends.begin());
+    if (to == carried_) {
+      if (!batch.ends.empty()) return;
+      to = carried_ + 1;
+    }
+    if (batch.ends.empty()) batch.text.reserve(most);  // filled without moving; none for the end
+    const auto at = static_cast<std::uint32_t>(batch.text.size());
+    batch.text.append(carry_.bytes.substr(from, carry_.ends[to - 1] - from));
+    for (std::size_t i = carried_; i < to; ++i) batch.ends.push_back(at + (carry_.ends[i] - from));
+    carried_ = to;
   }
 }
 

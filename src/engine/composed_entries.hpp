@@ -70,6 +70,10 @@ class ComposedEntries final : public EntrySource {
   // Their windows take most of the 8 MiB a run may hold: more would not fit.
   static constexpr int kMostWorkers = 12;
   static constexpr std::uint32_t kGiveUp = 512;  // entries of the reader's walk towards one window
+  // The line maker's batches hold this many bytes of whole lines at the
+  // most, the first fewer: writes this big cost a new file much less a
+  // byte than a window's.
+  static constexpr std::size_t kBatchBytes = 1024 * 1024, kFirstBatchBytes = 256 * 1024;
 
   // Composes `count` entries from `draws`, which must outlive this object.
   ComposedEntries(GeneratorState& draws, std::uint64_t count, Compose compose = nullptr, Layout layout = {});
@@ -124,8 +128,9 @@ class ComposedEntries final : public EntrySource {
   static void* run_worker(void* worker);
   static void* run_maker(void* self);
   void make_batches();
-  // The next lines of the run, copied into `batch` up to its size.
-  void stage(Batch& batch);
+  // The next lines of the run, copied into `batch`: `most` bytes of whole
+  // lines at the most.
+  void stage(Batch& batch, std::size_t most);
   // The next lines of the run, in a window or among the lines made apart,
   // valid until the next call.
   EntryLines lines_in_order();
@@ -180,7 +185,8 @@ class ComposedEntries final : public EntrySource {
   std::condition_variable batch_made_, batch_room_;
   std::uint64_t made_ = 0, taken_ = 0, done_ = 0;
   bool asker_waiting_ = false, maker_waiting_ = false;
-  EntryLines carry_;                 // made, not yet in a batch
+  EntryLines carry_;  // made; from line `carried_` on not yet in a batch
+  std::size_t carried_ = 0;
   std::exception_ptr staged_error_;  // making the lines after the batches' threw it
   // On a cache line of its own: every worker reads it at every entry, and
   // the reader writes its own place (below) at every entry.

@@ -149,11 +149,13 @@ std::vector<std::string> lines_of(const std::vector<std::string>& entries, std::
 
 // All the lines `next_lines` hands over, until it hands over none or throws;
 // `error` then tells which.
-std::vector<std::string> all_lines(EntrySource& entries, int* error = nullptr) {
+std::vector<std::string> all_lines(EntrySource& entries, int* error = nullptr,
+                                   std::vector<std::size_t>* sizes = nullptr) {
   std::vector<std::string> lines;
   try {
     for (EntryLines some = entries.next_lines(); !some.empty(); some = entries.next_lines()) {
       EXPECT_EQ(some.bytes.size(), some.ends.back());
+      if (sizes) sizes->push_back(some.bytes.size());
       for (std::size_t i = 0; i < some.ends.size(); ++i) lines.emplace_back(some.line(i));
     }
   } catch (const RuntimeError& e) {
@@ -194,9 +196,23 @@ TEST(ComposedEntries, TheProgramsWindowsGiveTheEntriesOfComposingInTurn) {
     GeneratorState draws(source);
     ComposedEntries ahead(draws, count, nullptr, layout);
     EXPECT_EQ(ahead.lines_made_ahead(), layout.line_maker);
-    const std::vector<std::string> lines = all_lines(ahead);
+    std::vector<std::size_t> sizes;
+    const std::vector<std::string> lines = all_lines(ahead, nullptr, &sizes);
     ASSERT_EQ(lines.size(), count);
     for (std::size_t i = 0; i < count; ++i) ASSERT_EQ(lines[i], expected_lines[i]) << "line " << i + 1;
+    if (layout.line_maker) {
+      // Batches as full as whole lines make them, never fuller: the first
+      // small, the rest within a line of the most, but for the last.
+      ASSERT_GT(sizes.size(), 2u);
+      EXPECT_LE(sizes[0], ComposedEntries::kFirstBatchBytes);
+      EXPECT_GT(sizes[0], ComposedEntries::kFirstBatchBytes - 2048);
+      for (std::size_t b = 1; b < sizes.size(); ++b) {
+        EXPECT_LE(sizes[b], ComposedEntries::kBatchBytes) << "batch " << b;
+        if (b + 1 < sizes.size()) {
+          EXPECT_GT(sizes[b], ComposedEntries::kBatchBytes - 2048) << "batch " << b;
+        }
+      }
+    }
     if (ahead.composing_ahead()) {
       EXPECT_LT(ahead.composed_in_turn(), count / 20);
     }
