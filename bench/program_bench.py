@@ -7,7 +7,8 @@
    file it wrote before) against a floor that writes the same bytes,
    64 KiB (and again 1 MiB) of whole lines at a time, prepared in advance,
    to a new file or replacing one likewise,
-   interleaved run by run, medians and their ratio;
+   interleaved run by run, nine rounds: medians, and the median of each
+   round's ratio to the better of its two floors;
 3. composing and showing alone: the output path NULL:, against the floor;
 4. the terminal output per entry on a pseudo-terminal read as fast as it can
    be: bytes and write calls, for a short run and for long ones at 80x25 and
@@ -42,13 +43,15 @@ def run_program(program, answers, stdout, peak_rss):
     return elapsed, int(err.split()[-1])
 
 
-def file_bench(program, floor, peak_rss, directory, count, replace, repeats=5):
+def file_bench(program, floor, peak_rss, directory, count, replace, repeats=9):
     """Medians per entry of the program, of the floor, of the program with
-    NULL: (composing and showing alone), run in turn; and the peak memory.
-    Program and floor each write a new file, or (`replace`) replace the one
-    they wrote before, which adds what the file system costs to empty it."""
+    NULL: (composing and showing alone), run in turn; the median of each
+    round's ratio of the program to the better floor of that round; and
+    the peak memory. Program and floor each write a new file, or
+    (`replace`) replace the one they wrote before, which adds what the
+    file system costs to empty it."""
     base = os.path.join(directory, "bench")
-    programs, floors, big_floors, nulls = [], [], [], []
+    programs, floors, big_floors, nulls, ratios = [], [], [], [], []
     rss = 0
     with open(os.devnull, "w") as devnull:
         for _ in range(repeats):
@@ -68,11 +71,12 @@ def file_bench(program, floor, peak_rss, directory, count, replace, repeats=5):
                                      capture_output=True, text=True).stdout.split()
                 assert int(out[0]) == count, out
                 times.append(float(out[1]))
+            ratios.append(programs[-1] / min(floors[-1], big_floors[-1]))
             nulls.append(run_program(program, f"{count}\nNULL:\n42\n", devnull, peak_rss)[0])
     with open(base + ".htm", "rb") as a, open(base + "-floor.htm", "rb") as b:
         assert a.read() == b.read(), "the floor wrote other bytes"
     return (statistics.median(programs) / count, statistics.median(floors) / count,
-            statistics.median(big_floors) / count, statistics.median(nulls) / count, rss)
+            statistics.median(big_floors) / count, statistics.median(ratios), statistics.median(nulls) / count, rss)
 
 
 def compose_bench(build):
@@ -135,10 +139,10 @@ def main():
               f"{'ratio to best':>14} {'NULL: us/entry':>15} {'peak RSS KiB':>13}")
         for count in counts:
             for replace in (False, True):
-                p, f, big, n, rss = file_bench(program, floor, peak_rss, directory, count, replace)
+                p, f, big, ratio, n, rss = file_bench(program, floor, peak_rss, directory, count, replace)
                 results[count] = max(rss, results.get(count, 0))
                 print(f"{count:>10} {'replaced' if replace else 'new':>8} {p * 1e6:>17.3f} {f * 1e6:>13.3f} "
-                      f"{big * 1e6:>12.3f} {p / min(f, big):>14.3f} {n * 1e6:>15.3f} {rss:>13}")
+                      f"{big * 1e6:>12.3f} {ratio:>14.3f} {n * 1e6:>15.3f} {rss:>13}")
         if len(counts) > 1:
             print(f"peak RSS growth from {counts[0]} to {counts[-1]} entries: "
                   f"{results[counts[-1]] - results[counts[0]]} KiB")
