@@ -64,15 +64,18 @@ constexpr std::uint64_t kWorkerBytes = kWorkerStack + 192 * 1024;
 // Kept free for the rest of the run: the screen, the output, the system.
 constexpr std::uint64_t kMargin = 1024 * 1024;
 
-// How many workers, with a ring of windows four longer than them, fit in
-// the memory the program may still take.
-int workers_that_fit(std::uint64_t window_entries) {
+// How many workers, with a ring of windows four longer than them (two with
+// the line maker, beside its batches and its thread), fit in the memory
+// the program may still take.
+int workers_that_fit(std::uint64_t window_entries, bool maker) {
   const std::uint64_t room = memory_room();
   if (room == UINT64_MAX) return ComposedEntries::kMostWorkers;
-  const std::uint64_t fixed = kMargin + 4 * window_bytes(window_entries);
+  const std::uint64_t window = window_bytes(window_entries);
+  const std::uint64_t batches = ComposedEntries::kBatches * ComposedEntries::kBatchBytes;
+  const std::uint64_t fixed = kMargin + (maker ? 2 * window + batches + kWorkerBytes : 4 * window);
   if (room <= fixed) return 0;
-  return static_cast<int>(std::min<std::uint64_t>((room - fixed) / (window_bytes(window_entries) + kWorkerBytes),
-                                                  ComposedEntries::kMostWorkers));
+  return static_cast<int>(
+      std::min<std::uint64_t>((room - fixed) / (window + kWorkerBytes), ComposedEntries::kMostWorkers));
 }
 
 // Makes the lines of `count` entries of a window, from entry `from` on,
@@ -124,7 +127,7 @@ ComposedEntries::ComposedEntries(GeneratorState& draws, std::uint64_t count, Com
   const int cpus = layout.workers > 0 ? 0 : usable_cpus();
   const bool maker = layout.line_maker && (layout.workers > 0 || cpus > kMostWorkers);
   int workers = layout.workers > 0 ? layout.workers : cpus < 2 ? 0 : std::min(cpus, kMostWorkers - (maker ? 1 : 0));
-  if (layout.workers == 0) workers = std::min(workers, workers_that_fit(window));
+  if (layout.workers == 0) workers = std::min(workers, workers_that_fit(window, maker));
   if (workers < 1) return;
   // Whatever the system refuses (memory for the windows, a thread), the
   // entries are composed in turn, with the same bytes: windows are planned

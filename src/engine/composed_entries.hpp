@@ -74,6 +74,7 @@ class ComposedEntries final : public EntrySource {
   // most, the first fewer: writes this big cost a new file much less a
   // byte than a window's.
   static constexpr std::size_t kBatchBytes = 1024 * 1024, kFirstBatchBytes = 256 * 1024;
+  static constexpr std::size_t kBatches = 2;  // one being written, one being made
 
   // Composes `count` entries from `draws`, which must outlive this object.
   ComposedEntries(GeneratorState& draws, std::uint64_t count, Compose compose = nullptr, Layout layout = {});
@@ -122,8 +123,7 @@ class ComposedEntries final : public EntrySource {
     std::string text;
     std::vector<std::uint32_t> ends;
   };
-  static constexpr std::size_t kBatches = 2;  // one being written, one being made
-  struct Stopped {};                          // the line maker's wait ends: no more lines
+  struct Stopped {};  // the line maker's wait ends: no more lines
 
   static void* run_worker(void* worker);
   static void* run_maker(void* self);

@@ -8,8 +8,9 @@ namespace quorvex {
 // memory run out again, end_out_of_memory() follows.
 void hold_memory_back();
 
-// The last resort: the terminal given back, "Error 7" written, the process
-// ended with status 7 at once.
+// The last resort, on whichever thread: a write to the file under way ends
+// first and the file is cut back to its last whole line, the terminal is
+// given back, "Error 7" written, the process ended with status 7.
 [[noreturn]] void end_out_of_memory();
 
 }  // namespace quorvex

@@ -1,11 +1,19 @@
 #include "program/out_of_memory.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstddef>
+#include <fstream>
+#include <iterator>
 #include <new>
+#include <string>
+#include <thread>
+
+#include "posix/way_out.hpp"
 
 namespace quorvex {
 namespace {
@@ -40,6 +48,44 @@ TEST(OutOfMemory, FirstFailureThrowsTheSecondEndsWithError7) {
   EXPECT_EQ(n, 1) << "the first failure did not throw";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+// Memory that runs out for good on another thread while the main thread
+// writes the file: the write ends first, then the file is cut back to its
+// last whole line, and the process ends with error 7, not with a torn line.
+TEST(OutOfMemory, TheEndWaitsForAWriteUnderWayAndLeavesWholeLines) {
+  char path[] = "/tmp/quorvex-oom-XXXXXX";
+  const int fd = ::mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);  // "Error 7" and its words go there
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
+    guard_file(fd);
+    if (::write(fd, "whole\r\n", 7) != 7) ::_exit(1);
+    guard_whole_lines(7);
+    if (!begin_guarded_write()) ::_exit(1);  // the main thread's write, under way
+    std::thread other([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      end_out_of_memory();
+    });
+    if (::write(fd, "par", 3) != 3) ::_exit(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    if (::write(fd, "tial", 4) != 4) ::_exit(1);
+    end_guarded_write();
+    other.join();
+    ::_exit(2);  // never reached: the other thread ends the process
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ::close(fd);
+  std::ifstream in(path, std::ios::binary);
+  const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ::unlink(path);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_EQ(content, "whole\r\n");
 }
 
 }  // namespace

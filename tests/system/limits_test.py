@@ -57,11 +57,14 @@ class Limits(Base):
     def test_a_long_run_under_memory_limits_ends_whole_or_with_error_7(self):
         # Enough entries for workers: where the limit leaves no room for
         # them (or their windows), the entries are composed in turn; where
-        # even that fails, error 7. Never a hang, an abort or a signal.
+        # even that fails, error 7. Never a hang, an abort or a signal; and
+        # once a limit lets the run end whole, every larger one does: the
+        # program takes no more workers than the room it measured holds.
         self.run_program(b"100000\nfull\n42\n")
         full = self.read("full.htm")
         for kind, limits in ((resource.RLIMIT_AS, range(6 << 20, 20 << 20, 512 << 10)),
                              (resource.RLIMIT_DATA, range(1 << 20, 9 << 20, 512 << 10))):
+            whole_below = None  # the smallest limit the run ended whole under
             for limit in limits:
                 with self.subTest(kind=kind, limit=limit):
                     if os.path.exists(self.path("out.htm")):
@@ -70,6 +73,10 @@ class Limits(Base):
                     if r.returncode == 127:
                         continue  # below what the loader needs: the program never ran
                     self.assertIn(r.returncode, (0, 7), r.stderr)
+                    if whole_below is not None:
+                        self.assertEqual(r.returncode, 0, f"ended whole under {whole_below} bytes, not under {limit}")
+                    elif r.returncode == 0:
+                        whole_below = limit
                     if r.returncode == 7:
                         self.assertEqual(r.stderr, b"quorvex: out of memory (error 7)\n")
                     if os.path.exists(self.path("out.htm")):
