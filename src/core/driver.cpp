@@ -81,6 +81,8 @@ void Driver::write_entries(EntrySource& entries) {
     EntryLines lines;
     try {
       lines = entries.next_lines();
+    } catch (const StopSignal&) {
+      throw;  // seen while waiting for the lines: between entries, as at the look above
     } catch (...) {
       // Composing this entry failed: what came before is written and shown,
       // and this entry's row begun, as when each is shown at once.

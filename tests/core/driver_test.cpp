@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -19,6 +21,7 @@
 #include "posix/channels.hpp"
 #include "quorvex/generator.hpp"
 #include "runtime/runtime_error.hpp"
+#include "runtime/stop_request.hpp"
 #include "support.hpp"
 #include "text/number_text.hpp"
 
@@ -251,6 +254,56 @@ TEST(Driver, RowsCountedAreTheRowsPlaced) {
     }
     EXPECT_EQ(screens[1], screens[0]);
   }
+}
+
+// A stop seen while the driver waits for the next lines (composing ahead
+// on other threads) comes between entries, as one seen at the look before
+// each batch: the screen stands after the last entry shown, no row begun.
+// A failure to compose comes at its entry, whose row is begun.
+TEST(Driver, AStopWhileWaitingForLinesComesBetweenEntries) {
+  // The lines of `count` entries in one batch, then `then`.
+  struct Source final : EntrySource {
+    Source(GeneratorState& draws, std::function<void()> then) : in_turn(draws, 3), then(std::move(then)) {}
+    EntryLines next_lines() override {
+      if (!given) {
+        given = true;
+        return in_turn.next_lines();
+      }
+      then();
+      return {};
+    }
+    EntriesInTurn in_turn;
+    std::function<void()> then;
+    bool given = false;
+  };
+  const auto screen_after = [](std::function<void()> then, bool stop_at_the_look) {
+    Screen screen;
+    testing::ScriptedKeys keys;
+    keys.type("5\nout\n7\n");
+    Console console(screen, keys);
+    MemoryOutput output(screen, true);
+    RandomSource source;
+    DriverHost host;
+    int looks = 0;
+    host.between_entries = [&] {
+      if (stop_at_the_look && ++looks == 2) throw StopSignal(SIGINT);
+    };
+    host.entries = [&](GeneratorState& draws, std::uint64_t) -> std::unique_ptr<EntrySource> {
+      return std::make_unique<Source>(draws, then);
+    };
+    Driver driver(console, output, source, std::move(host));
+    try {
+      driver.run();
+    } catch (const StopSignal&) {
+    } catch (const RuntimeError&) {
+    }
+    return std::to_string(screen.cursor_line()) + " " + std::to_string(screen.column()) + " " +
+           std::string(screen.row_text(screen.row() - 1));
+  };
+  const std::string at_the_look = screen_after([] {}, true);
+  EXPECT_EQ(screen_after([] { throw StopSignal(SIGINT); }, false), at_the_look);
+  EXPECT_NE(screen_after([] { throw RuntimeError(err::kTextTooLong); }, false), at_the_look)
+      << "a failure to compose begins its entry's row";
 }
 
 }  // namespace
