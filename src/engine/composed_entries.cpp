@@ -199,6 +199,7 @@ void* ComposedEntries::run_maker(void* self) {
 void ComposedEntries::make_batches() {
   for (;;) {
     Batch* batch;
+    std::size_t most;
     {
       std::unique_lock lock(mutex_);
       maker_waiting_ = true;
@@ -206,12 +207,13 @@ void ComposedEntries::make_batches() {
       maker_waiting_ = false;
       if (stopping_) return;
       batch = &batches_[made_ % kBatches];
+      // The first lines go soon: the file's writes start while the windows
+      // after them are still being composed.
+      most = made_ == 0 ? kFirstBatchBytes : kBatchBytes;
     }
     batch->error = nullptr;
     try {
-      // The first lines go soon: the file's writes start while the windows
-      // after them are still being composed.
-      stage(*batch, made_ == 0 ? kFirstBatchBytes : kBatchBytes);
+      stage(*batch, most);
     } catch (const Stopped&) {
       return;
     } catch (...) {
