@@ -125,7 +125,8 @@ std::size_t Driver::entries_nobody_sees(const EntryLines& lines, std::size_t cou
   // From the lines' sizes and numbers alone: the lines' bytes are not read.
   const auto rows = [&](std::size_t i) {
     const std::size_t line = lines.ends[i] - (i == 0 ? 0 : lines.ends[i - 1]);
-    return Console::entry_lines(line - prefixes_.size(written_ + 1 + i) - kEntryLineEnd.size());
+    const std::size_t prefix = lines.room != 0 ? lines.room : prefixes_.size(written_ + 1 + i);
+    return Console::entry_lines(line - prefix - kEntryLineEnd.size());
   };
   std::uint64_t after = 0;
   std::size_t first = count;

@@ -100,6 +100,14 @@ EntryLines make_lines(std::string& text, std::vector<std::uint32_t>& ends, std::
   return {std::string_view(data + begin, out - begin), std::span(ends).subspan(from, count)};
 }
 
+// The same lines left unmade, each with its room before its entry.
+EntryLines unmade_lines(const std::string& text, std::vector<std::uint32_t>& ends, std::uint32_t room, std::size_t from,
+                        std::size_t count) {
+  const std::uint32_t begin = from == 0 ? 0 : ends[from - 1];
+  for (std::size_t i = from; i < from + count; ++i) ends[i] -= begin;
+  return {std::string_view(text).substr(begin, ends[from + count - 1]), std::span(ends).subspan(from, count), room};
+}
+
 }  // namespace
 
 long ComposedEntries::Window::find(const EntryStart& start) const {
@@ -125,7 +133,7 @@ ComposedEntries::ComposedEntries(GeneratorState& draws, std::uint64_t count, Com
   // its writes. The line maker pays only on a CPU of its own, beside
   // workers on the others: beside workers on every CPU it holds them all up.
   const int cpus = layout.workers > 0 ? 0 : usable_cpus();
-  const bool maker = layout.line_maker && (layout.workers > 0 || cpus > kMostWorkers);
+  const bool maker = layout.line_maker && layout.lines_written && (layout.workers > 0 || cpus > kMostWorkers);
   int workers = layout.workers > 0 ? layout.workers : cpus < 2 ? 0 : std::min(cpus, kMostWorkers - (maker ? 1 : 0));
   if (layout.workers == 0) workers = std::min(workers, workers_that_fit(window, maker));
   if (workers < 1) return;
@@ -422,8 +430,11 @@ EntryLines ComposedEntries::lines_in_order() {
     if (position_ < window.ends.size()) {
       const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(window.ends.size() - position_, unread_));
       const std::uint64_t first = count_ - unread_ + 1, last = first + count - 1;
-      if (window.room >= EntryPrefixes::room_up_to(last)) {
-        const EntryLines lines = make_lines(window.text, window.ends, window.room, position_, count, first, prefixes_);
+      if (!layout_.lines_written || window.room >= EntryPrefixes::room_up_to(last)) {
+        const EntryLines lines =
+            layout_.lines_written
+                ? make_lines(window.text, window.ends, window.room, position_, count, first, prefixes_)
+                : unmade_lines(window.text, window.ends, window.room, position_, count);
         position_ += count;
         unread_ -= count;
         return lines;

@@ -30,6 +30,10 @@ struct WindowLayout {
   // a time, which pays where each write costs: a disk file. With workers
   // chosen here, only when a CPU is left for it.
   bool line_maker = false;
+  // Whether the output writes the lines: one that does not ("NULL:") gets
+  // a window's lines as composed, their prefixes not put in, and the
+  // window's memory is only read.
+  bool lines_written = true;
 };
 
 // The entries of a run, handed over in order, composed ahead on the CPUs
@@ -56,7 +60,8 @@ struct WindowLayout {
 // numbers there are likely to take, and puts the line's end after it, so
 // a window's lines are made where it was composed: mostly without moving a
 // byte, at worst moved back a few bytes each, or (where the numbers
-// outgrow the room) copied.
+// outgrow the room) copied. For an output that writes nothing they are
+// left unmade, the room as it stands.
 //
 // Where the layout asks for it and a CPU is left beside the workers, the
 // walk and the lines are made on a thread of their own, the line maker,

@@ -57,16 +57,24 @@ struct EntryLineTexts {
 EntryLineTexts entry_line_texts(std::string_view line);
 
 // Entries' lines, whole and in order: line i ends at ends[i] of `bytes`.
+// Lines for an output that writes nothing may be left unmade (`room` not
+// 0): each then holds `room` bytes of no meaning where its prefix goes,
+// its entry and kEntryLineEnd after them.
 struct EntryLines {
   std::string_view bytes;
   std::span<const std::uint32_t> ends;
+  std::uint32_t room = 0;
   bool empty() const { return ends.empty(); }
   std::size_t size() const { return ends.size(); }
   std::string_view line(std::size_t i) const {
     const std::size_t begin = i == 0 ? 0 : ends[i - 1];
     return bytes.substr(begin, ends[i] - begin);
   }
-  std::string_view entry(std::size_t i) const { return entry_line_texts(line(i)).entry; }
+  std::string_view entry(std::size_t i) const {
+    if (room == 0) return entry_line_texts(line(i)).entry;
+    const std::string_view unmade = line(i);
+    return unmade.substr(room, unmade.size() - room - kEntryLineEnd.size());
+  }
 };
 
 }  // namespace quorvex

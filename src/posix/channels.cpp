@@ -218,10 +218,7 @@ void Channels::write_entry_line(int channel, std::string_view line) {
 }
 
 // "NULL:" too: nothing written, nothing to wait for, no write a line.
-bool Channels::takes_many_lines(int channel) const {
-  const auto it = channels_.find(channel);
-  return it != channels_.end() && (it->second.kind == Kind::kDiskFile || it->second.kind == Kind::kNull);
-}
+bool Channels::takes_many_lines(int channel) const { return writes_disk_file(channel) || writes_nothing(channel); }
 
 void Channels::write_lines(int channel, const EntryLines& lines) { write_lines(open_channel(channel), lines); }
 

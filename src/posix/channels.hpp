@@ -54,12 +54,14 @@ class Channels final : public Output {
   void close_all_quietly() noexcept override;
 
   bool is_open(int channel) const { return channels_.count(channel) != 0; }
-  bool writes_disk_file(int channel) const {
-    const auto it = channels_.find(channel);
-    return it != channels_.end() && it->second.kind == Kind::kDiskFile;
-  }
+  bool writes_disk_file(int channel) const { return is_kind(channel, Kind::kDiskFile); }
+  bool writes_nothing(int channel) const { return is_kind(channel, Kind::kNull); }
 
  private:
+  bool is_kind(int channel, Kind kind) const {
+    const auto it = channels_.find(channel);
+    return it != channels_.end() && it->second.kind == kind;
+  }
   struct OpenChannel {
     Kind kind;
     File file;              // the file, device or pipe; none for the named devices but ports

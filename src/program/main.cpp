@@ -142,6 +142,7 @@ Outcome run(const std::vector<std::string>& answers) {
   host.entries = [&channels](GeneratorState& draws, std::uint64_t count) -> std::unique_ptr<EntrySource> {
     WindowLayout layout;
     layout.line_maker = channels.writes_disk_file(kOutputChannel);
+    layout.lines_written = !channels.writes_nothing(kOutputChannel);
     return std::make_unique<ComposedEntries>(draws, count, nullptr, layout);
   };
   Driver driver(console, channels, source, std::move(host));

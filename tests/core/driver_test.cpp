@@ -9,10 +9,14 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/console.hpp"
 #include "console/console_output.hpp"
+#include "core/entry_source.hpp"
 #include "core/screen_devices.hpp"
 #include "core/version.hpp"
 #include "generator/random_source.hpp"
@@ -221,9 +225,10 @@ TEST(Driver, EachOutputGetsTheLinesItsWay) {
 
 // A terminal's frame reads only what the model keeps: where nobody takes
 // every row, the rows of a batch's entries that scroll out before a frame
-// are counted from the lines' sizes and numbers, not placed. The model is
-// the same as placing every row, across numbers that gain a digit inside a
-// batch, and after a write that stored part of a batch.
+// are counted from the lines' sizes and numbers (or rooms), not placed.
+// The model is the same as placing every row, across numbers that gain a
+// digit inside a batch, after a write that stored part of a batch, and
+// from lines left unmade.
 TEST(Driver, RowsCountedAreTheRowsPlaced) {
   struct Frames final : ConsoleOutput {
     explicit Frames(bool every_row) : every_row(every_row) {}
@@ -231,10 +236,27 @@ TEST(Driver, RowsCountedAreTheRowsPlaced) {
     bool needs_every_row() const override { return every_row; }
     bool every_row;
   };
+  // The lines of composing in turn, left unmade: 9 bytes of room each.
+  struct Unmade final : EntrySource {
+    Unmade(GeneratorState& draws, std::uint64_t count) : in_turn(draws, count) {}
+    EntryLines next_lines() override {
+      const EntryLines made = in_turn.next_lines();
+      bytes.clear();
+      ends.clear();
+      for (std::size_t i = 0; i < made.size(); ++i) {
+        bytes += std::string(9, '#') + std::string(made.entry(i)) + std::string(kEntryLineEnd);
+        ends.push_back(static_cast<std::uint32_t>(bytes.size()));
+      }
+      return {bytes, ends, 9};
+    }
+    EntriesInTurn in_turn;
+    std::string bytes;
+    std::vector<std::uint32_t> ends;
+  };
   for (const long store_lines : {-1L, 2'500L}) {
     SCOPED_TRACE(store_lines);
     std::vector<std::string> screens;
-    for (const bool every_row : {true, false}) {
+    for (const auto& [every_row, unmade] : {std::pair{true, false}, {false, false}, {true, true}, {false, true}}) {
       Screen screen;
       testing::ScriptedKeys keys;
       keys.type("3000\nout\n7\n");
@@ -242,8 +264,14 @@ TEST(Driver, RowsCountedAreTheRowsPlaced) {
       Console console(screen, keys, &frames);
       MemoryOutput output(screen, true, store_lines);
       RandomSource source;
+      DriverHost host;
+      if (unmade) {
+        host.entries = [](GeneratorState& draws, std::uint64_t count) -> std::unique_ptr<EntrySource> {
+          return std::make_unique<Unmade>(draws, count);
+        };
+      }
       try {
-        Driver(console, output, source).run();
+        Driver(console, output, source, std::move(host)).run();
       } catch (const RuntimeError&) {
         EXPECT_NE(store_lines, -1);
       }
@@ -252,7 +280,7 @@ TEST(Driver, RowsCountedAreTheRowsPlaced) {
       for (int r = 1; r <= Screen::kRows; ++r) rows += std::string(screen.row_text(r)) + "\n";
       screens.push_back(rows);
     }
-    EXPECT_EQ(screens[1], screens[0]);
+    for (std::size_t i = 1; i < screens.size(); ++i) EXPECT_EQ(screens[i], screens[0]) << "way " << i;
   }
 }
 

@@ -86,6 +86,10 @@ const Way kWays[] = {
     // for them.
     {"WindowsFartherApart", true, {16, 3, 120, true}, Way::kEither},
     {"WindowsCloserTogether", true, {64, 3, 60}, Way::kMet},
+    // For an output that writes nothing: the lines of windows left unmade,
+    // also where the numbers would outgrow the room.
+    {"WindowsOf64Unwritten", true, {64, 4, 85, false, false}, Way::kMet},
+    {"WindowsFartherApartUnwritten", true, {16, 3, 120, true, false}, Way::kEither},
 };
 
 // The entries of `count`, composed the way `way` says.
@@ -123,7 +127,7 @@ TEST_P(ComposedEntriesTest, HandsOverTheEntriesOfComposingInTurn) {
       if (!way.ahead) continue;
       const auto& ahead = static_cast<const ComposedEntries&>(*source_of_entries);
       EXPECT_TRUE(ahead.composing_ahead());
-      EXPECT_EQ(ahead.lines_made_ahead(), way.layout.line_maker);
+      EXPECT_EQ(ahead.lines_made_ahead(), way.layout.line_maker && way.layout.lines_written);
       if (count >= 3 * w && way.meets == Way::kMet) {
         EXPECT_GT(ahead.windows_met(), 0u);
       }
@@ -136,19 +140,23 @@ TEST_P(ComposedEntriesTest, HandsOverTheEntriesOfComposingInTurn) {
   }
 }
 
+// The file's line of entry `number`.
+std::string line_of(std::uint64_t number, const std::string& entry) {
+  std::string line;
+  append_number_text(line, single_of(number));
+  return line + ". " + entry + " <br>\r\n";
+}
+
 // The file's lines of those entries, numbered from 1.
 std::vector<std::string> lines_of(const std::vector<std::string>& entries, std::size_t count) {
   std::vector<std::string> lines;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::string line;
-    append_number_text(line, single_of(std::uint64_t{i + 1}));
-    lines.push_back(line + ". " + entries[i] + " <br>\r\n");
-  }
+  for (std::size_t i = 0; i < count; ++i) lines.push_back(line_of(i + 1, entries[i]));
   return lines;
 }
 
 // All the lines `next_lines` hands over, until it hands over none or throws;
-// `error` then tells which.
+// `error` then tells which. Lines left unmade are made here from their
+// entries, once their room and line ends are checked.
 std::vector<std::string> all_lines(EntrySource& entries, int* error = nullptr,
                                    std::vector<std::size_t>* sizes = nullptr) {
   std::vector<std::string> lines;
@@ -156,7 +164,16 @@ std::vector<std::string> all_lines(EntrySource& entries, int* error = nullptr,
     for (EntryLines some = entries.next_lines(); !some.empty(); some = entries.next_lines()) {
       EXPECT_EQ(some.bytes.size(), some.ends.back());
       if (sizes) sizes->push_back(some.bytes.size());
-      for (std::size_t i = 0; i < some.ends.size(); ++i) lines.emplace_back(some.line(i));
+      for (std::size_t i = 0; i < some.ends.size(); ++i) {
+        if (some.room == 0) {
+          lines.emplace_back(some.line(i));
+          continue;
+        }
+        const std::string entry(some.entry(i));
+        EXPECT_EQ(some.line(i).size(), some.room + entry.size() + kEntryLineEnd.size());
+        EXPECT_TRUE(some.line(i).ends_with(entry + std::string(kEntryLineEnd)));
+        lines.push_back(line_of(lines.size() + 1, entry));
+      }
     }
   } catch (const RuntimeError& e) {
     if (!error) throw;
@@ -186,12 +203,13 @@ TEST_P(ComposedEntriesTest, HandsOverTheLinesOfComposingInTurn) {
 }
 
 // The program's own windows, over a run long enough for all its workers,
-// and the line maker's batches of many windows each, over a run of many
-// batches.
+// also left unmade, and the line maker's batches of many windows each,
+// over a run of many batches.
 TEST(ComposedEntries, TheProgramsWindowsGiveTheEntriesOfComposingInTurn) {
   const std::size_t count = 200'000;
   const std::vector<std::string> expected_lines = lines_of(composed_in_turn(99, count), count);
-  for (const WindowLayout layout : {WindowLayout{}, WindowLayout{2048, 3, 85, true}}) {
+  for (const WindowLayout layout :
+       {WindowLayout{}, WindowLayout{2048, 3, 85, true}, WindowLayout{2048, 0, 85, false, false}}) {
     RandomSource source(99);
     GeneratorState draws(source);
     ComposedEntries ahead(draws, count, nullptr, layout);
