@@ -8,7 +8,9 @@
    64 KiB (and again 1 MiB) of whole lines at a time, prepared in advance,
    to a new file or replacing one likewise,
    interleaved run by run, nine rounds: medians, and the median of each
-   round's ratio to the better of its two floors;
+   round's ratio to the better of its two floors; and a third floor, 1 MiB
+   writes into blocks allocated ahead as the program does, with the ratio
+   to it;
 3. composing and showing alone: the output path NULL:, against the floor;
 4. the terminal output per entry on a pseudo-terminal read as fast as it can
    be: bytes and write calls, for a short run and for long ones at 80x25 and
@@ -51,7 +53,7 @@ def file_bench(program, floor, peak_rss, directory, count, replace, repeats=9):
     (`replace`) replace the one they wrote before, which adds what the
     file system costs to empty it."""
     base = os.path.join(directory, "bench")
-    programs, floors, big_floors, nulls, ratios = [], [], [], [], []
+    programs, floors, big_floors, ahead_floors, nulls, ratios, ahead_ratios = [], [], [], [], [], [], []
     rss = 0
     with open(os.devnull, "w") as devnull:
         for _ in range(repeats):
@@ -64,19 +66,21 @@ def file_bench(program, floor, peak_rss, directory, count, replace, repeats=9):
             seconds, peak = run_program(program, f"{count}\n{base}\n42\n", devnull, peak_rss)
             programs.append(seconds)
             rss = max(rss, peak)
-            for kib, times in ((64, floors), (1024, big_floors)):
+            for kib, how, times in ((64, [], floors), (1024, [], big_floors), (1024, ["ahead"], ahead_floors)):
                 if not replace and os.path.exists(base + "-floor.htm"):
                     os.remove(base + "-floor.htm")
-                out = subprocess.run([floor, base + ".htm", base + "-floor.htm", str(kib)], check=True,
+                out = subprocess.run([floor, base + ".htm", base + "-floor.htm", str(kib)] + how, check=True,
                                      capture_output=True, text=True).stdout.split()
                 assert int(out[0]) == count, out
                 times.append(float(out[1]))
             ratios.append(programs[-1] / min(floors[-1], big_floors[-1]))
+            ahead_ratios.append(programs[-1] / ahead_floors[-1])
             nulls.append(run_program(program, f"{count}\nNULL:\n42\n", devnull, peak_rss)[0])
     with open(base + ".htm", "rb") as a, open(base + "-floor.htm", "rb") as b:
         assert a.read() == b.read(), "the floor wrote other bytes"
     return (statistics.median(programs) / count, statistics.median(floors) / count,
-            statistics.median(big_floors) / count, statistics.median(ratios), statistics.median(nulls) / count, rss)
+            statistics.median(big_floors) / count, statistics.median(ratios), statistics.median(ahead_floors) / count,
+            statistics.median(ahead_ratios), statistics.median(nulls) / count, rss)
 
 
 def compose_bench(build):
@@ -136,13 +140,16 @@ def main():
         print(f"composing one entry: {compose_bench(build):.0f} ns (median)")
         results = {}
         print(f"{'entries':>10} {'file':>8} {'program us/entry':>17} {'64 KiB floor':>13} {'1 MiB floor':>12} "
-              f"{'ratio to best':>14} {'NULL: us/entry':>15} {'peak RSS KiB':>13}")
+              f"{'ratio to best':>14} {'1 MiB ahead':>12} {'ratio to it':>12} {'NULL: us/entry':>15} "
+              f"{'peak RSS KiB':>13}")
         for count in counts:
             for replace in (False, True):
-                p, f, big, ratio, n, rss = file_bench(program, floor, peak_rss, directory, count, replace)
+                p, f, big, ratio, ahead, ahead_ratio, n, rss = file_bench(program, floor, peak_rss, directory, count,
+                                                                          replace)
                 results[count] = max(rss, results.get(count, 0))
                 print(f"{count:>10} {'replaced' if replace else 'new':>8} {p * 1e6:>17.3f} {f * 1e6:>13.3f} "
-                      f"{big * 1e6:>12.3f} {ratio:>14.3f} {n * 1e6:>15.3f} {rss:>13}")
+                      f"{big * 1e6:>12.3f} {ratio:>14.3f} {ahead * 1e6:>12.3f} {ahead_ratio:>12.3f} "
+                      f"{n * 1e6:>15.3f} {rss:>13}")
         if len(counts) > 1:
             print(f"peak RSS growth from {counts[0]} to {counts[-1]} entries: "
                   f"{results[counts[-1]] - results[counts[0]]} KiB")

@@ -71,6 +71,9 @@ bool empty_file(int fd) {
   return true;
 }
 
+// A disk file's blocks are allocated this far ahead of its writes.
+constexpr off_t kAllocateAhead = 4 * 1024 * 1024;
+
 [[noreturn]] void close_and_fail(File& file, const std::string& name) {
   const int e = errno;
   file.close_quietly();
@@ -222,11 +225,26 @@ bool Channels::takes_many_lines(int channel) const { return writes_disk_file(cha
 
 void Channels::write_lines(int channel, const EntryLines& lines) { write_lines(open_channel(channel), lines); }
 
+// Writes that only fill blocks allocated before cost a new file's write
+// path much less than writes that make the file system reserve each page.
+// The file's size stays that of its bytes, and the blocks past them are
+// given back when it is closed or cut back. A file system that cannot
+// allocate ahead, or a disk too full for it, has its file written as it
+// is; so has a test's write function, which stands for the file system.
+void Channels::allocate_ahead(OpenChannel& open, std::size_t size) {
+  const off_t end = open.written + static_cast<off_t>(size);
+  if (!open.allocating || write_ != write_at || end <= open.allocated) return;
+  open.allocating =
+      ::fallocate(open.fd(), FALLOC_FL_KEEP_SIZE, open.allocated, end + kAllocateAhead - open.allocated) == 0;
+  if (open.allocating) open.allocated = end + kAllocateAhead;
+}
+
 void Channels::write_lines(OpenChannel& open, const EntryLines& batch) {
   const std::string_view lines = batch.bytes;
   const std::span<const std::uint32_t> ends = batch.ends;
   lines_stored_ = ends.size();
   if (lines.empty() || open.kind == Kind::kNull) return;
+  allocate_ahead(open, lines.size());
   const off_t start = open.written;
   std::size_t done = 0;
   const auto stored_whole = [&] {  // the lines stored whole once `done` bytes are
@@ -269,7 +287,13 @@ void Channels::write_lines(OpenChannel& open, const EntryLines& batch) {
 void Channels::close_channel(int channel) {
   const auto it = channels_.find(channel);
   if (it == channels_.end()) return;
-  if (it->second.kind == Kind::kDiskFile) guard_file(-1);
+  if (it->second.kind == Kind::kDiskFile) {
+    guard_file(-1);
+    // The blocks allocated past its bytes go back: the file holds no more.
+    if (it->second.allocated > it->second.written) {
+      [[maybe_unused]] const int ignored = ::ftruncate(it->second.file.fd(), it->second.written);
+    }
+  }
   File file = std::move(it->second.file);
   const std::string name = std::move(it->second.name);
   channels_.erase(it);
@@ -285,7 +309,7 @@ void Channels::close_all_quietly() noexcept {
     // Devices and pipes cannot be cut: they keep what they got.
     if (open.kind == Kind::kDiskFile) {
       guard_file(-1);
-      if (open.written != open.whole_lines) {
+      if (open.written != open.whole_lines || open.allocated > open.whole_lines) {
         [[maybe_unused]] const int ignored = ::ftruncate(open.file.fd(), open.whole_lines);
       }
     }

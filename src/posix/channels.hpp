@@ -64,15 +64,18 @@ class Channels final : public Output {
   }
   struct OpenChannel {
     Kind kind;
-    File file;              // the file, device or pipe; none for the named devices but ports
-    off_t written = 0;      // bytes written so far (disk files are written from 0 on)
-    off_t whole_lines = 0;  // where the last line end written ends
-    std::string name;       // as the file system got it ("standard output" for CONS:), for messages
+    File file;               // the file, device or pipe; none for the named devices but ports
+    off_t written = 0;       // bytes written so far (disk files are written from 0 on)
+    off_t whole_lines = 0;   // where the last line end written ends
+    std::string name;        // as the file system got it ("standard output" for CONS:), for messages
+    off_t allocated = 0;     // a disk file's blocks allocated ahead of its writes, up to here
+    bool allocating = true;  // until the file system refuses
     // Where writes go: the file, or standard output for "CONS:".
     int fd() const { return kind == Kind::kConsoleOut ? 1 : file.fd(); }
   };
   OpenChannel& open_channel(int channel);
   void write_lines(OpenChannel& open, const EntryLines& lines);
+  void allocate_ahead(OpenChannel& open, std::size_t size);
   // One line to a device, pipe or FIFO, retried until all of it is taken.
   void write_bytes(OpenChannel& open, std::string_view bytes);
   // Waits until `fd` takes bytes again; the screen is shown first.

@@ -59,6 +59,7 @@ FAILURES = {
     "fcntl": [E.EINTR, E.ENOLCK, E.EAGAIN],
     "close": [E.EINTR, E.EIO],
     "fstat": [E.EIO, E.ENOMEM, E.EOVERFLOW],
+    "fallocate": [E.EINTR, E.EIO, E.ENOSPC, E.EOPNOTSUPP],
 }
 KINDS = list(FAILURES)  # in the shim's order
 def calls_to_walk(count):
@@ -192,6 +193,9 @@ class Rules:
         # failure: the call is made again, and the run goes on to its end.
         if failure in ("short", E.EINTR) and not stopped and (run.status != 0 or run.file != self.full.file):
             return f"status {run.status} after a call that only needed to be made again"
+        # Blocks allocated ahead are only a help: the file is written without.
+        if kind == "fallocate" and not stopped and (run.status != 0 or run.file != self.full.file):
+            return f"status {run.status} after a refused allocation ahead"
         if piped:
             # Where the transcript's own write failed, or there was no memory
             # to show an entry the file holds already, it may stop short.
@@ -275,7 +279,8 @@ class FailingCalls(unittest.TestCase):
 
     def test_every_failing_call_piped(self):
         counts = self.walk(run_piped, piped=True)
-        for kind in ("pthread_create", "new", "write", "pwrite", "read", "open", "close", "fstat", "flock", "ftruncate"):
+        for kind in ("pthread_create", "new", "write", "pwrite", "read", "open", "close", "fstat", "flock", "ftruncate",
+                     "fallocate"):
             self.assertGreater(counts[kind], 0, f"the run made no {kind} call: the walk misses it")
 
     def test_every_failing_call_at_a_terminal(self):

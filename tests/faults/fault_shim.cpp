@@ -49,11 +49,12 @@ enum Kind {
   kFcntl,
   kClose,
   kFstat,
+  kFallocate,
   kKinds
 };
 constexpr const char* kNames[kKinds] = {
-    "pthread_create", "pthread_attr_init", "new",   "open",  "write", "pwrite", "ftruncate", "read", "poll",
-    "ppoll",          "tcsetattr",         "ioctl", "flock", "fcntl", "close",  "fstat"};
+    "pthread_create", "pthread_attr_init", "new",   "open",  "write", "pwrite", "ftruncate", "read",     "poll",
+    "ppoll",          "tcsetattr",         "ioctl", "flock", "fcntl", "close",  "fstat",     "fallocate"};
 
 struct Plan {
   int kind = -1;
@@ -302,6 +303,17 @@ int fstat(int fd, struct stat* info) {
 int fstat64(int fd, struct stat64* info) {
   if (next_call(kFstat) == Outcome::kFail) return -1;
   return real<int (*)(int, struct stat64*)>("fstat64")(fd, info);
+}
+
+int fallocate_as(const char* name, int fd, int mode, off64_t offset, off64_t length) {
+  if (next_call(kFallocate) == Outcome::kFail) return -1;
+  return real<int (*)(int, int, off64_t, off64_t)>(name)(fd, mode, offset, length);
+}
+int fallocate(int fd, int mode, off_t offset, off_t length) {
+  return fallocate_as("fallocate", fd, mode, offset, length);
+}
+int fallocate64(int fd, int mode, off64_t offset, off64_t length) {
+  return fallocate_as("fallocate64", fd, mode, offset, length);
 }
 
 }  // extern "C"

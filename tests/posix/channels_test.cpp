@@ -359,6 +359,33 @@ TEST_F(ChannelTest, OffsetsGoOnPastTwoGibibytes) {
   channels.close_all_quietly();  // its whole lines end where it was written to: nothing cut
 }
 
+// A disk file's blocks are allocated ahead of its writes, its size that of
+// its bytes; the blocks past them go back when it is closed, at the end or
+// at a stop.
+TEST_F(ChannelTest, BlocksAllocatedAheadGoBackAtTheClose) {
+  const auto bytes_held = [](const std::string& file) {
+    struct stat info {};
+    ::stat(file.c_str(), &info);
+    return static_cast<long long>(info.st_blocks) * 512;
+  };
+  const LineBatch lines(1, std::vector<std::string>(1000, std::string(100, 'x')));  // about 110 KB
+  for (const bool at_a_stop : {false, true}) {
+    SCOPED_TRACE(at_a_stop ? "at a stop" : "at the end");
+    const std::string file = path(at_a_stop ? "stopped.htm" : "ended.htm");
+    channels.open_output(1, file);
+    channels.write_lines(1, lines);
+    const auto size = static_cast<long long>(fs::file_size(file));
+    EXPECT_EQ(size, static_cast<long long>(lines.bytes.size()));
+    if (bytes_held(file) < size + 1024 * 1024) GTEST_SKIP() << "this file system allocates nothing ahead";
+    if (at_a_stop)
+      channels.close_all_quietly();
+    else
+      channels.close_channel(1);
+    EXPECT_EQ(read_file(file), lines.bytes);
+    EXPECT_LT(bytes_held(file), size + 64 * 1024);
+  }
+}
+
 TEST_F(ChannelTest, FullDeviceIsDiskFull) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   channels.open_output(1, "/dev/full");
