@@ -722,7 +722,15 @@ class InAShell(unittest.TestCase):
             return f.read()
 
     def run_in_shell(self, command, then_prompt=True):
-        self.pane.type_line(command)
+        p = self.pane
+        if command:
+            # The shell's echo of the command first: until it shows, the
+            # prompt before the command still stands at the cursor, and a
+            # wait for the prompt would end before the command has run.
+            before = p.cursor()
+            p.keys(command, literal=True)
+            p.wait_for(lambda: p.cursor() != before)
+        p.keys("Enter")
         if then_prompt:
             self.wait_for_prompt()
 
